@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/drive_status.h"
+#include "scan/scan_state.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct GLFWwindow;
+
+enum class Tab : std::int32_t { Overview = 0, Folders = 1, LargeFiles = 2, Cleanup = 3, Ram = 4 };
+inline constexpr int tabCount = 5;
+
+const char* tabLabel(Tab tab);
+
+// The single application object. Its operations draw the whole interface and
+// run on the UI thread; only `scan` is shared with the scan worker.
+struct AppState {
+    ScanState scan;
+    DriveStatus driveStatus;
+    Tab activeTab = Tab::Overview;
+    // The Folders tab's selection. It does not own the node: it expires with
+    // the tree it points into, so a rescan can never leave it dangling.
+    std::weak_ptr<FolderNode> selectedFolder;
+    bool cleanConfirmRequested = false;
+
+    AppState();
+
+    // Reads the window's size from GLFW and draws the interface at that size.
+    void drawMainWindow(GLFWwindow* window);
+    // Draws the whole interface for a window of the given size; called once
+    // per frame between ImGui::NewFrame and ImGui::Render.
+    void drawMainWindow(float width, float height);
+    void drawNavigationBar(float width);
+    void refreshDriveStatus(const std::string& path);
+
+    // Each tab gets the window's width and its height less the 58 pixels of
+    // the navigation bar, and draws from the cursor the main window leaves.
+    void drawOverviewTab(float width, float height);
+    void drawFoldersTab(float width, float height);
+    void drawLargeFilesTab(float width, float height);
+    void drawCleanupTab(float width, float height);
+    void drawRamTab(float width, float height);
+};

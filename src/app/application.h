@@ -1,0 +1,13 @@
+#pragma once
+
+struct GLFWwindow;
+struct AppState;
+
+// Opens the 1200x800 "Quarvel" window with an OpenGL 3.0 context and sets up
+// Dear ImGui on it. Fills `window` and returns true when all is ready; on
+// false nothing is left to tear down.
+bool initApplication(GLFWwindow*& window);
+// Releases the GUI back-ends, the GUI context and the window, in that order.
+void shutdownApplication(GLFWwindow* window);
+// Runs frames until the window is asked to close.
+void runFrameLoop(GLFWwindow* window, AppState& app);

@@ -1,0 +1,34 @@
+#include "app/drive_status.h"
+
+#include "app/app_state.h"
+
+std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& path) {
+    std::error_code error;
+    const auto space = std::filesystem::space(std::filesystem::path(path), error);
+    if (error) {
+        return std::nullopt;
+    }
+    return space;
+}
+
+void refreshDriveStatus(DriveStatus& status, const std::string& path,
+                        std::chrono::steady_clock::time_point now, const VolumeSpaceQuery& query) {
+    if (status.queried && now - status.lastQuery < driveStatusRefreshInterval) {
+        return;
+    }
+    const auto space = query(path);
+    if (!space) {
+        return;
+    }
+    constexpr double bytesToGb = 1.0 / 1073741824.0;
+    status.totalGb = static_cast<float>(static_cast<double>(space->capacity) * bytesToGb);
+    status.freeGb = static_cast<float>(static_cast<double>(space->available) * bytesToGb);
+    status.usedGb = status.totalGb - status.freeGb;
+    status.usedPercent = status.totalGb > 0 ? status.usedGb / status.totalGb * 100.0f : 0.0f;
+    status.queried = true;
+    status.lastQuery = now;
+}
+
+void AppState::refreshDriveStatus(const std::string& path) {
+    ::refreshDriveStatus(driveStatus, path, std::chrono::steady_clock::now(), queryVolumeSpace);
+}

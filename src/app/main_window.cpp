@@ -1,0 +1,90 @@
+#include "app/app_state.h"
+#include "imgui.h"
+#include "platform/system_drive.h"
+
+#include <GLFW/glfw3.h>
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, tabCount> tabLabels{"Overview", "Folders", "Large Files", "Cleanup", "Ram"};
+constexpr ImVec4 activeTabColor{0.25f, 0.55f, 0.95f, 1.00f};
+constexpr float navigationBarHeight = 58;
+
+} // namespace
+
+const char* tabLabel(Tab tab) {
+    return tabLabels.at(static_cast<std::size_t>(tab));
+}
+
+AppState::AppState() {
+    driveStatus.lastQuery = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+}
+
+void AppState::drawMainWindow(GLFWwindow* window) {
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    drawMainWindow(static_cast<float>(width), static_cast<float>(height));
+}
+
+void AppState::drawMainWindow(float width, float height) {
+    refreshDriveStatus(systemDrivePath());
+
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_None, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_None);
+    ImGui::Begin("##main", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    drawNavigationBar(width);
+    ImGui::SetCursorPosY(navigationBarHeight);
+    const float tabHeight = height - navigationBarHeight;
+    switch (activeTab) {
+    case Tab::Overview:
+        drawOverviewTab(width, tabHeight);
+        break;
+    case Tab::Folders:
+        drawFoldersTab(width, tabHeight);
+        break;
+    case Tab::LargeFiles:
+        drawLargeFilesTab(width, tabHeight);
+        break;
+    case Tab::Cleanup:
+        drawCleanupTab(width, tabHeight);
+        break;
+    case Tab::Ram:
+        drawRamTab(width, tabHeight);
+        break;
+    default:
+        // An item after the cursor move, so Dear ImGui does not take the move
+        // for an attempt to grow the window.
+        ImGui::Dummy(ImVec2(0, 0));
+        break;
+    }
+    ImGui::End();
+}
+
+void AppState::drawNavigationBar(float width) {
+    ImGui::SetCursorPos(ImVec2(12, 14));
+    ImGui::Text("Quarvel");
+    ImGui::SameLine(width * 0.5f - 200, -1);
+    for (int i = 0; i < tabCount; ++i) {
+        const auto tab = static_cast<Tab>(i);
+        // Push and pop hang on the same reading, so they pair even when this
+        // very click changes the active tab.
+        const bool marked = activeTab == tab;
+        if (marked) {
+            ImGui::PushStyleColor(ImGuiCol_Button, activeTabColor);
+        }
+        if (ImGui::Button(tabLabel(tab), ImVec2(100, 28))) {
+            activeTab = tab;
+        }
+        if (marked) {
+            ImGui::PopStyleColor(1);
+        }
+        if (i + 1 < tabCount) {
+            ImGui::SameLine(0, 6);
+        }
+    }
+    ImGui::Separator();
+}

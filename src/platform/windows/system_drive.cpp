@@ -1,0 +1,5 @@
+#include "platform/system_drive.h"
+
+std::string systemDrivePath() {
+    return "C:\\";
+}

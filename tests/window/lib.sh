@@ -1,0 +1,109 @@
+# Helpers for the real-window tests: a private X server, the program in it,
+# screenshots and real input. Sourced by each test script, which sets
+# `test_name` and calls `start_program` first.
+set -euo pipefail
+
+program=$1
+send_close=$2
+artifacts=$3
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+window=""
+export LIBGL_ALWAYS_SOFTWARE=1
+
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Fails the test, keeping a screenshot of the window (or of the screen) for a look.
+fail() {
+    echo "FAIL: $*" >&2
+    local shot=$artifacts/$test_name-failure.png
+    if [ -n "$window" ] && import -display "$DISPLAY" -window "$window" "$shot" 2>/dev/null; then
+        echo "screenshot: $shot" >&2
+    elif [ -n "${DISPLAY:-}" ] && import -display "$DISPLAY" -window root "$shot" 2>/dev/null; then
+        echo "screenshot: $shot" >&2
+    fi
+    exit 1
+}
+
+start_xvfb() {
+    local displayfile=$work/display
+    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9>"$displayfile" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$displayfile" ] && break
+        sleep 0.1
+    done
+    [ -s "$displayfile" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    export DISPLAY=:$(tr -d '\n' <"$displayfile")
+}
+
+# Starts the program in an empty working folder and waits for its window.
+start_program() {
+    start_xvfb
+    mkdir -p "$work/cwd"
+    (cd "$work/cwd" && exec "$program") >"$work/program.log" 2>&1 &
+    program_pid=$!
+    for _ in $(seq 200); do
+        window=$(xdotool search --name '^Quarvel$' 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended before its window appeared"; }
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window titled Quarvel appeared"
+    # The window exists before its first frame is drawn: wait for the theme's background.
+    wait_for_pixel 600 780 "23,23,28" "the first frame was never drawn"
+}
+
+screenshot() {
+    import -display "$DISPLAY" -window "$window" "$work/shot.png" 2>/dev/null
+}
+
+# Prints "r,g,b" of the pixel at window coordinates (x, y) in a fresh screenshot.
+pixel() {
+    screenshot
+    convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: | sed -E 's/^s?rgba?\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+wait_for_pixel() {
+    local x=$1 y=$2 want=$3 why=$4 got=""
+    for _ in $(seq 100); do
+        got=$(pixel "$x" "$y")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.1
+    done
+    fail "$why: pixel ($x, $y) is $got, expected $want"
+}
+
+click_at() {
+    xdotool mousemove --window "$window" "$1" "$2"
+    sleep 0.2
+    xdotool click 1
+}
+
+# Asks the window to close as a window manager would and expects a clean exit.
+close_and_expect_exit() {
+    local want=$1
+    "$send_close" "$window"
+    local code=""
+    for _ in $(seq 300); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then
+            set +e
+            wait "$program_pid"
+            code=$?
+            set -e
+            break
+        fi
+        sleep 0.1
+    done
+    program_pid=""
+    [ -n "$code" ] || fail "the program did not end after the close request"
+    [ "$code" = "$want" ] || { cat "$work/program.log" >&2; fail "exit code $code, expected $want"; }
+}
