@@ -1,0 +1,154 @@
+#include "platform/shell.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The helpers' standard streams go to /dev/null: the program's own output
+// stays its own, and a helper never waits for input.
+class QuietStreams {
+  public:
+    QuietStreams() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+    ~QuietStreams() { posix_spawn_file_actions_destroy(&actions_); }
+    QuietStreams(const QuietStreams&) = delete;
+    QuietStreams& operator=(const QuietStreams&) = delete;
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// Starts the program named by the first argument, looked up on PATH, with
+// exactly these arguments and no shell in between. The child's id, or
+// nothing when it could not be started (a missing program among others).
+std::optional<pid_t> startHelper(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const QuietStreams streams;
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], streams.get(), nullptr, argv.data(), environ) != 0) {
+        return std::nullopt;
+    }
+    return child;
+}
+
+// Whether the child ended with exit code 0. Blocks until it ends, and reaps it.
+bool succeeded(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `work` on a thread of its own, so the frame never waits for a helper.
+// Should no thread be available, the hand-off is dropped.
+template <typename Work> void inBackground(Work work) {
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+void startAndReap(const std::vector<std::string>& arguments) {
+    if (const auto child = startHelper(arguments)) {
+        const pid_t id = *child;
+        inBackground([id] { succeeded(id); });
+    }
+}
+
+// An absolute path never starts with '-', so a helper cannot take it for an option.
+std::optional<std::string> absolutePath(const std::string& path) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return absolute.string();
+}
+
+// A file URI with every byte outside the unreserved set and '/' percent-encoded,
+// so it holds no quote, space or control character that could end it early.
+std::string fileUri(const std::string& absolute) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : absolute) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || byte == '/';
+        if (plain) {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0x0F]);
+        }
+    }
+    return uri;
+}
+
+std::vector<std::string> showItemsCall(const std::string& absolute) {
+    return {"gdbus",
+            "call",
+            "--session",
+            "--dest",
+            "org.freedesktop.FileManager1",
+            "--object-path",
+            "/org/freedesktop/FileManager1",
+            "--method",
+            "org.freedesktop.FileManager1.ShowItems",
+            "['" + fileUri(absolute) + "']",
+            "\"\""};
+}
+
+} // namespace
+
+void openFolderInExplorer(const std::string& path) {
+    if (const auto absolute = absolutePath(path)) {
+        startAndReap({"xdg-open", *absolute});
+    }
+}
+
+void selectFileInExplorer(const std::string& path) {
+    const auto absolute = absolutePath(path);
+    if (!absolute) {
+        return;
+    }
+    const std::vector<std::string> fallback{"xdg-open",
+                                            std::filesystem::path(*absolute).parent_path().string()};
+    const auto call = startHelper(showItemsCall(*absolute));
+    if (!call) {
+        startAndReap(fallback);
+        return;
+    }
+    // Whether a file manager answers is known only when gdbus ends.
+    const pid_t id = *call;
+    inBackground([id, fallback] {
+        if (!succeeded(id)) {
+            if (const auto child = startHelper(fallback)) {
+                succeeded(*child);
+            }
+        }
+    });
+}

@@ -1,0 +1,110 @@
+#include "platform/shell.h"
+#include "stand_in_helpers.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Call = std::vector<std::string>;
+using Calls = std::vector<Call>;
+
+// Paths a shell would split, expand or run, each with the command it would
+// run writing a marker into the helpers' folder.
+std::vector<std::string> awkwardPaths(const std::string& marker) {
+    return {
+        "/data/My Folder",
+        "/data/it's \"quoted\"",
+        "/data/$(touch " + marker + ")",
+        "/data/`touch " + marker + "`",
+        "/data/a; touch " + marker,
+        "/data/line\nbreak",
+        "/data/-rf",
+    };
+}
+
+Call showItems(const std::string& uri) {
+    return {"call",
+            "--session",
+            "--dest",
+            "org.freedesktop.FileManager1",
+            "--object-path",
+            "/org/freedesktop/FileManager1",
+            "--method",
+            "org.freedesktop.FileManager1.ShowItems",
+            "['" + uri + "']",
+            "\"\""};
+}
+
+TEST(ShellTest, OpenFolderHandsEachPathToXdgOpenAsOneArgument) {
+    StandInHelpers helpers;
+    helpers.install("xdg-open");
+    const std::string marker = helpers.folder() + "/ran";
+    for (const std::string& path : awkwardPaths(marker)) {
+        openFolderInExplorer(path);
+        EXPECT_EQ(helpers.calls("xdg-open", 1), Calls{{path}}) << path;
+        fs::remove_all(helpers.folder() + "/calls");
+        fs::create_directory(helpers.folder() + "/calls");
+    }
+    EXPECT_FALSE(fs::exists(marker)) << "a path ran a command";
+}
+
+TEST(ShellTest, ARelativePathArrivesAbsoluteSoALeadingDashIsNoOption) {
+    StandInHelpers helpers;
+    helpers.install("xdg-open");
+    openFolderInExplorer("-rf");
+    EXPECT_EQ(helpers.calls("xdg-open", 1), Calls{{(fs::current_path() / "-rf").string()}});
+}
+
+TEST(ShellTest, SelectFileAsksTheFileManagerOverDBusWithAnEncodedUri) {
+    StandInHelpers helpers;
+    helpers.install("gdbus");
+    helpers.install("xdg-open");
+    const std::string marker = helpers.folder() + "/ran";
+    selectFileInExplorer("/data/My File's \"x\" $(touch " + marker + ")`b`\n%.txt");
+    ASSERT_EQ(marker.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/"),
+              std::string::npos)
+        << "the temporary folder's name would need encoding too";
+    EXPECT_EQ(helpers.calls("gdbus", 1),
+              Calls{showItems("file:///data/My%20File%27s%20%22x%22%20%24%28touch%20" + marker +
+                              "%29%60b%60%0A%25.txt")});
+    EXPECT_EQ(helpers.calls("xdg-open"), Calls{}) << "the file manager answered, so no fallback";
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(ShellTest, SelectFileFallsBackToOpeningTheFilesFolder) {
+    struct Case {
+        const char* what;
+        bool gdbusInstalled;
+    };
+    for (const Case& c : {Case{"no FileManager1 service", true}, Case{"no gdbus at all", false}}) {
+        StandInHelpers helpers;
+        if (c.gdbusInstalled) {
+            helpers.install("gdbus", 1);
+        }
+        helpers.install("xdg-open");
+        selectFileInExplorer("/data/some folder/movie $(x).mkv");
+        EXPECT_EQ(helpers.calls("xdg-open", 1), Calls{{"/data/some folder"}}) << c.what;
+        EXPECT_EQ(helpers.calls("gdbus").size(), c.gdbusInstalled ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(ShellTest, MissingHelpersFailSilentlyAndLeaveNoChild) {
+    StandInHelpers helpers; // nothing installed: PATH holds no helper at all
+    openFolderInExplorer("/data");
+    selectFileInExplorer("/data/file.txt");
+    EXPECT_TRUE(waitUntilNoChildren());
+}
+
+TEST(ShellTest, TheCallReturnsWhileTheHelperRunsAndTheEndedHelperIsReaped) {
+    StandInHelpers helpers;
+    helpers.installHeld("xdg-open");
+    openFolderInExplorer("/data");
+    EXPECT_EQ(childProcesses().size(), 1u) << "the helper should still be running";
+    helpers.release();
+    EXPECT_EQ(helpers.calls("xdg-open", 1), Calls{{"/data"}});
+    EXPECT_TRUE(childProcesses().empty());
+}
+
+} // namespace
