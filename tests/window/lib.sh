@@ -33,9 +33,10 @@ fail() {
     exit 1
 }
 
+# Starts a private X server; extra arguments go to Xvfb.
 start_xvfb() {
     local displayfile=$work/display
-    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9>"$displayfile" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp "$@" 9>"$displayfile" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$displayfile" ] && break
