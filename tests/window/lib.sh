@@ -33,9 +33,10 @@ fail() {
     exit 1
 }
 
+# Starts a private X server; extra arguments go to Xvfb.
 start_xvfb() {
     local displayfile=$work/display
-    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9>"$displayfile" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp "$@" 9>"$displayfile" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$displayfile" ] && break
@@ -52,7 +53,7 @@ start_program() {
     (cd "$work/cwd" && exec "$program") >"$work/program.log" 2>&1 &
     program_pid=$!
     for _ in $(seq 200); do
-        window=$(xdotool search --name '^Quarvel$' 2>/dev/null | head -n1 || true)
+        window=$(xdotool search --onlyvisible --name '^Quarvel$' 2>/dev/null | head -n1 || true)
         [ -n "$window" ] && break
         kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended before its window appeared"; }
         sleep 0.1
@@ -62,13 +63,24 @@ start_program() {
     wait_for_pixel 600 780 "23,23,28" "the first frame was never drawn"
 }
 
+# Takes a screenshot of the window into $work/shot.png. A busy machine can
+# make the capture fail now and then, so it is tried a few times.
 screenshot() {
-    import -display "$DISPLAY" -window "$window" "$work/shot.png" 2>/dev/null
+    rm -f "$work/shot.png"
+    for _ in $(seq 20); do
+        import -display "$DISPLAY" -window "$window" "$work/shot.png" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
-# Prints "r,g,b" of the pixel at window coordinates (x, y) in a fresh screenshot.
+# Prints "r,g,b" of the pixel at window coordinates (x, y) in a fresh
+# screenshot, or "none" when no screenshot could be taken.
 pixel() {
-    screenshot
+    if ! screenshot; then
+        echo none
+        return 0
+    fi
     convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: | sed -E 's/^s?rgba?\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
 }
 
