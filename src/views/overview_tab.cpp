@@ -1,7 +1,115 @@
 #include "app/app_state.h"
+#include "app/format_size.h"
 #include "imgui.h"
+#include "platform/shell.h"
+#include "platform/system_drive.h"
+#include "views/folder_map.h"
+#include "views/overview_figures.h"
 
-// Empty for now; the zero-size item stands where the content will go.
-void AppState::drawOverviewTab(float, float) {
-    ImGui::Dummy(ImVec2(0, 0));
+namespace {
+
+constexpr ImVec4 headingColor{0.70f, 0.70f, 0.70f, 1.00f};
+constexpr ImVec4 scanningColor{1.00f, 0.80f, 0.00f, 1.00f};
+constexpr ImVec4 hintColor{0.50f, 0.50f, 0.50f, 1.00f};
+
+ImVec4 toImVec4(Rgba color) {
+    return ImVec4(color.r, color.g, color.b, color.a);
+}
+
+} // namespace
+
+void AppState::drawOverviewTab(float width, float height) {
+    const float leftWidth = width * 0.38f;
+    const float rightWidth = width - width * 0.38f - 16;
+    const bool scanRunning = scan.scanning;
+
+    ImGui::BeginChild("##left", ImVec2(leftWidth, height - 8), ImGuiChildFlags_Borders, 0);
+    ImGui::TextColored(headingColor, "STORAGE STATUS");
+    ImGui::Spacing();
+    ImGui::Text("Total:     %.2f GB", driveStatus.totalGb);
+    ImGui::Text("Used:      %.2f GB", driveStatus.usedGb);
+    ImGui::Text("Free:      %.2f GB", driveStatus.freeGb);
+    ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, toImVec4(usageBarColor(driveStatus.usedPercent)));
+    ImGui::ProgressBar(driveStatus.usedPercent / 100, ImVec2(-1, 20),
+                       percentText(driveStatus.usedPercent).c_str());
+    ImGui::PopStyleColor(1);
+    ImGui::Separator();
+    if (scanRunning) {
+        ImGui::TextColored(scanningColor, "Scanning...");
+        std::string status;
+        {
+            std::lock_guard lock(scan.statusMutex);
+            status = scan.statusText;
+        }
+        ImGui::TextWrapped("%s", scanningPathText(status).c_str());
+        ImGui::Text("Scanned: %zu files", static_cast<std::size_t>(scan.filesScanned.load()));
+        const float progress = scanProgressFraction(scan.bytesScanned, driveStatus.usedGb);
+        ImGui::ProgressBar(progress, ImVec2(-1, 12), percentText(progress * 100).c_str());
+        if (ImGui::Button("Stop", ImVec2(-1, 28))) {
+            scan.stopScan();
+        }
+    } else {
+        if (ImGui::Button(scanButtonLabel(systemDrivePath()).c_str(), ImVec2(-1, 36))) {
+            scan.startScan(systemDrivePath());
+        }
+        std::lock_guard lock(scan.resultsMutex);
+        bool anyFiles = false;
+        for (const auto& [id, stats] : scan.categories) {
+            anyFiles = anyFiles || stats.fileCount > 0;
+        }
+        if (anyFiles) {
+            ImGui::Spacing();
+            ImGui::TextColored(headingColor, "CATEGORY BREAKDOWN");
+            ImGui::Spacing();
+            for (const auto& [id, stats] : scan.categories) {
+                if (stats.fileCount == 0) {
+                    continue;
+                }
+                const ImVec4 color = toImVec4(categoryColor(id));
+                ImGui::TextColored(color, "?");
+                ImGui::SameLine(0, -1);
+                ImGui::Text("%s", stats.label.c_str());
+                ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
+                            formatSize(stats.totalSize).c_str());
+                ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
+                ImGui::ProgressBar(categoryBarFraction(stats.totalSize, driveStatus.usedGb), ImVec2(-1, 8),
+                                   "");
+                ImGui::PopStyleColor(1);
+                ImGui::Spacing();
+            }
+        }
+    }
+    ImGui::EndChild();
+
+    ImGui::SameLine(0, 8);
+    ImGui::BeginChild("##right", ImVec2(rightWidth, height - 8), ImGuiChildFlags_Borders, 0);
+    ImGui::TextColored(headingColor, "FOLDER MAP");
+    ImGui::Spacing();
+    if (!scanRunning) {
+        std::shared_ptr<FolderNode> root;
+        {
+            std::lock_guard lock(scan.resultsMutex);
+            root = scan.root;
+        }
+        if (root != nullptr && root->totalSize > 0) {
+            const ImVec2 corner = ImGui::GetCursorScreenPos();
+            const ImVec2 area(rightWidth - 20, height - 70);
+            layoutFolderMap(root.get(), corner.x, corner.y, area.x, area.y);
+            const ImVec2 mouse = ImGui::GetMousePos();
+            drawFolderMap(root.get(), mouse.x, mouse.y);
+            if (const FolderNode* target = findFolderAt(root.get(), mouse.x, mouse.y)) {
+                ImGui::SetTooltip("%s\n%s (%zu files)", target->name.c_str(),
+                                  formatSize(target->totalSize).c_str(),
+                                  static_cast<std::size_t>(target->fileCount));
+                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+                    openFolderInExplorer(target->path);
+                }
+            }
+            ImGui::Dummy(area);
+        } else {
+            ImGui::TextColored(hintColor, "Run a scan to see the folder map.");
+        }
+    }
+    ImGui::EndChild();
 }

@@ -106,7 +106,8 @@ void UiDriver::frame(const std::function<void()>& draw) {
     io.DeltaTime = 1.0f / 60.0f;
     pendingItems_.clear();
     ImGui::NewFrame();
-    ImGui::LogToBuffer();
+    // Depth 0: logging must not open tree nodes the user has not opened.
+    ImGui::LogToBuffer(0);
     draw();
     text_ = context_->LogBuffer.c_str();
     ImGui::LogFinish();

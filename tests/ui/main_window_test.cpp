@@ -32,7 +32,7 @@ TEST(MainWindowTest, CoversTheWholeWindowWithoutTitleBar) {
     EXPECT_EQ(main->Pos, ImVec2(0, 0));
     EXPECT_EQ(main->Size, ImVec2(1200, 800));
     EXPECT_EQ(main->Flags & 0x2027, 0x2027);
-    EXPECT_EQ(ui.colorAt(ImVec2(600, 400)), (UiDriver::Color{23, 23, 28}));
+    EXPECT_EQ(ui.colorAt(ImVec2(600, 796)), (UiDriver::Color{23, 23, 28})); // below the tab's panes
 }
 
 TEST(MainWindowTest, TitleAndButtonRowStandWhereTheLayoutPutsThem) {

@@ -60,7 +60,7 @@ start_program() {
     done
     [ -n "$window" ] || fail "no window titled Quarvel appeared"
     # The window exists before its first frame is drawn: wait for the theme's background.
-    wait_for_pixel 600 780 "23,23,28" "the first frame was never drawn"
+    wait_for_pixel 600 796 "23,23,28" "the first frame was never drawn"
 }
 
 # Takes a screenshot of the window into $work/shot.png. A busy machine can

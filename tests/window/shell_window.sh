@@ -11,7 +11,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1200 ] && [ "$HEIGHT" = 800 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 1200x800"
 
 # Where no widget stands the theme's window background shows.
-[ "$(pixel 600 400)" = "23,23,28" ] || fail "background is not (23, 23, 28)"
+[ "$(pixel 600 796)" = "23,23,28" ] || fail "background is not (23, 23, 28)"
 
 # Overview (x 400..500) carries the active blue; Folders (506..606) does not.
 [ "$(pixel 404 18)" = "64,140,242" ] || fail "Overview button is not marked"

@@ -1,0 +1,46 @@
+#include "views/overview_figures.h"
+
+#include "views/text_shortening.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr float bytesToGbFloat = 1.0f / 1073741824.0f;
+constexpr double bytesToGbDouble = 1.0 / 1073741824.0;
+
+} // namespace
+
+std::string scanButtonLabel(const std::string& drivePath) {
+    return "Scan " + drivePath + " Drive";
+}
+
+Rgba usageBarColor(float usedPercent) {
+    return usedPercent > 80 ? Rgba{0.90f, 0.30f, 0.20f, 1.00f} : Rgba{0.25f, 0.55f, 0.95f, 1.00f};
+}
+
+float scanProgressFraction(std::uint64_t bytesScanned, float usedGb) {
+    if (!(usedGb > 0)) {
+        return 0;
+    }
+    return std::min(static_cast<float>(bytesScanned) * bytesToGbFloat / usedGb, 1.0f);
+}
+
+float categoryBarFraction(std::uint64_t categoryBytes, float usedGb) {
+    if (!(usedGb > 0)) {
+        return 0;
+    }
+    const auto gb = static_cast<float>(static_cast<double>(categoryBytes) * bytesToGbDouble);
+    return std::min(gb / usedGb, 1.0f);
+}
+
+std::string scanningPathText(const std::string& statusText) {
+    return shortenKeepingEnd(statusText, 45);
+}
+
+std::string percentText(float percent) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f%%", percent);
+    return buffer;
+}

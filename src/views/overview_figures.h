@@ -1,0 +1,28 @@
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <cstdint>
+#include <string>
+
+// The Overview's figures, kept apart from its drawing. Pure.
+
+// "Scan / Drive" for the drive "/", "Scan C:\ Drive" for "C:\".
+std::string scanButtonLabel(const std::string& drivePath);
+
+// Blue up to 80 percent used, red above.
+Rgba usageBarColor(float usedPercent);
+
+// The scan's progress measured against the drive's used space, capped at 1;
+// 0 when the used space is not known.
+float scanProgressFraction(std::uint64_t bytesScanned, float usedGb);
+
+// A category's share of the drive's used space, capped at 1; 0 when the used
+// space is not known.
+float categoryBarFraction(std::uint64_t categoryBytes, float usedGb);
+
+// The current path as the scanning view shows it: at most 45 bytes.
+std::string scanningPathText(const std::string& statusText);
+
+// A percentage as the bars' overlays print it, "42.0%".
+std::string percentText(float percent);

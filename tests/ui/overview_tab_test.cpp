@@ -1,0 +1,249 @@
+#include "app/app_state.h"
+#include "stand_in_helpers.h"
+#include "tree_builder.h"
+#include "ui_driver.h"
+#include "views/folder_map.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint64_t gib = 1073741824;
+constexpr UiDriver::Color paneBackground{31, 31, 38}; // the theme's child background (0.12, 0.12, 0.15)
+constexpr UiDriver::Color blue{64, 140, 242};
+constexpr UiDriver::Color red{230, 77, 51};
+
+// Fixed capacity figures that the frame's periodic refresh leaves alone.
+void setDrive(AppState& app, float totalGb, float usedGb, float usedPercent) {
+    app.driveStatus.totalGb = totalGb;
+    app.driveStatus.usedGb = usedGb;
+    app.driveStatus.freeGb = totalGb - usedGb;
+    app.driveStatus.usedPercent = usedPercent;
+    app.driveStatus.queried = true;
+    app.driveStatus.lastQuery = std::chrono::steady_clock::now() + std::chrono::hours(1);
+}
+
+ImGuiWindow* childWindow(const std::string& name) {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::string(window->Name).find("/" + name + "_") != std::string::npos) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The heights between 58 and 800 at which the pixel `x` pixels from the left has `color`.
+std::vector<float> rowsOfColor(const UiDriver& ui, float x, UiDriver::Color color) {
+    std::vector<float> rows;
+    for (float y = 58; y < 800; y += 1) {
+        if (ui.colorAt(ImVec2(x, y)) == color) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+UiDriver::Color over(const MapColor& fill, UiDriver::Color under) {
+    const float a = fill.a / 255.0f;
+    return UiDriver::Color{static_cast<int>(std::lround(fill.r * a + under.r * (1 - a))),
+                           static_cast<int>(std::lround(fill.g * a + under.g * (1 - a))),
+                           static_cast<int>(std::lround(fill.b * a + under.b * (1 - a)))};
+}
+
+// A point inside the folder's rectangle, off the diagonals along which the
+// triangles of a filled rectangle meet.
+ImVec2 inside(const FolderNode& node) {
+    return ImVec2(node.mapX + node.mapWidth * 0.25f, node.mapY + node.mapHeight * 0.6f);
+}
+
+void publish(AppState& app, std::shared_ptr<FolderNode> root) {
+    std::lock_guard lock(app.scan.resultsMutex);
+    app.scan.root = std::move(root);
+}
+
+TEST(OverviewTabTest, StorageLinesInOrderAndTheUsageBarTurnsRedAbove80Percent) {
+    struct Case {
+        float percent;
+        UiDriver::Color bar;
+    };
+    for (const Case c : {Case{80.0f, blue}, Case{80.1f, red}}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, c.percent, c.percent);
+        ui.frame(app);
+        const auto total = ui.text().find("Total:     100.00 GB");
+        const auto used = ui.text().find("Used:      " + std::to_string(static_cast<int>(c.percent)));
+        const auto free = ui.text().find("Free:      ");
+        ASSERT_NE(total, std::string::npos);
+        EXPECT_LT(total, used);
+        EXPECT_LT(used, free);
+        const auto barRows = rowsOfColor(ui, 40, c.bar);
+        EXPECT_GE(barRows.size(), 16u) << c.percent; // the 20-pixel bar less its rounded edges
+        EXPECT_TRUE(rowsOfColor(ui, 40, c.bar == blue ? red : blue).empty());
+        EXPECT_TRUE(ui.showsText(c.percent == 80.0f ? "80.0%" : "80.1%"));
+    }
+}
+
+TEST(OverviewTabTest, PanesAndMapAreaFollowTheWindowWidth) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto whole = makeFolder("/a", 10);
+    publish(app, makeFolder("/", 0, {whole}));
+    ui.frame(app);
+    ASSERT_NE(childWindow("##left"), nullptr);
+    ASSERT_NE(childWindow("##right"), nullptr);
+    EXPECT_EQ(childWindow("##left")->Size, ImVec2(456, 734));
+    EXPECT_EQ(childWindow("##right")->Size, ImVec2(728, 734));
+    EXPECT_EQ(childWindow("##right")->Pos.x - (childWindow("##left")->Pos.x + 456), 8);
+    // A folder holding all the bytes covers the whole map area.
+    EXPECT_EQ(whole->mapWidth, 708);
+    EXPECT_EQ(whole->mapHeight, 672);
+    EXPECT_EQ(whole->mapX, childWindow("##right")->Pos.x + 8);
+}
+
+TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
+    struct Case {
+        std::string status, shown;
+    };
+    const std::string tail42(42, 'x');
+    for (const Case& c : {Case{"/ab" + tail42, "/ab" + tail42}, Case{"/abc" + tail42, "..." + tail42}}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 1000, 512, 51.2f);
+        {
+            std::lock_guard lock(app.scan.resultsMutex);
+            app.scan.categories[CategoryId::Media].fileCount = 5; // ignored while scanning
+        }
+        app.scan.scanning = true;
+        app.scan.filesScanned = 1234;
+        app.scan.bytesScanned = 1024 * gib;
+        app.scan.statusText = c.status;
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("Scanning..."));
+        EXPECT_TRUE(ui.showsText(c.shown + "\n")) << c.status.size() << " bytes";
+        EXPECT_TRUE(ui.showsText("Scanned: 1234 files"));
+        EXPECT_TRUE(ui.showsText("100.0%"));
+        EXPECT_NE(ui.findItem("Stop"), nullptr);
+        EXPECT_EQ(ui.findItem("Scan / Drive"), nullptr);
+        EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
+        EXPECT_TRUE(ui.showsText("FOLDER MAP"));
+        EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
+        app.scan.scanning = false;
+    }
+}
+
+TEST(OverviewTabTest, StopWaitsForTheWorker) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scan.scanning = true;
+    app.scan.worker = std::thread([] {});
+    ui.frame(app);
+    ui.clickItem(app, "Stop");
+    EXPECT_FALSE(app.scan.worker.joinable());
+    app.scan.scanning = false;
+}
+
+TEST(OverviewTabTest, ScanButtonNamesTheSystemDrive) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    ui.frame(app);
+    const DrawnItem& button = ui.item("Scan / Drive");
+    EXPECT_EQ(button.max.y - button.min.y, 36);
+    EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
+    EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
+}
+
+TEST(OverviewTabTest, BreakdownListsOnlyCategoriesWithFilesInIdOrder) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 6, 6);
+    {
+        std::lock_guard lock(app.scan.resultsMutex);
+        app.scan.categories[CategoryId::Junk] = {"Junk Files (.tmp, .log)", 0, 2};
+        app.scan.categories[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 3 * gib, 3};
+    }
+    ui.frame(app);
+    const std::string& text = ui.text();
+    EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN"));
+    const auto media = text.find("? Media (.mp4, .jpg, .mp3)\n   3 files - 3.00 GB");
+    const auto junk = text.find("? Junk Files (.tmp, .log)\n   2 files - 0 B");
+    ASSERT_NE(media, std::string::npos) << text;
+    ASSERT_NE(junk, std::string::npos) << text;
+    EXPECT_LT(media, junk);
+    EXPECT_FALSE(ui.showsText("Applications"));
+    EXPECT_FALSE(ui.showsText("Documents"));
+
+    // Media holds half the used space; Junk's bar stays empty.
+    // The bars span the pane's content, x 16 to 456.
+    const UiDriver::Color mediaGreen{64, 191, 140}, junkRed{230, 89, 77};
+    const auto mediaRows = rowsOfColor(ui, 230, mediaGreen);
+    EXPECT_FALSE(mediaRows.empty());
+    EXPECT_TRUE(rowsOfColor(ui, 242, mediaGreen).empty());
+    EXPECT_TRUE(rowsOfColor(ui, 20, junkRed).empty());
+}
+
+TEST(OverviewTabTest, MapIsDrawnInEachFoldersDominantColourAndLightsUpUnderTheMouse) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto media = makeFolder("/data/media", 600, {}, CategoryId::Media);
+    auto docs = makeFolder("/data/docs", 400, {}, CategoryId::Document);
+    publish(app, makeFolder("/", 0, {docs, media}));
+    ui.moveMouse(ImVec2(5, 795));
+    ui.frame(app);
+    EXPECT_EQ(ui.colorAt(inside(*media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(*docs)), over(folderFillColor(CategoryId::Document, false), paneBackground));
+    EXPECT_LT(media->mapX, docs->mapX) << "largest first";
+
+    ui.moveMouse(inside(*docs));
+    ui.frame(app);
+    EXPECT_EQ(ui.colorAt(inside(*docs)), over(folderFillColor(CategoryId::Document, true), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(*media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
+}
+
+TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto inner = makeFolder("/data/outer/inner", 1048576, {}, CategoryId::Media, 7);
+    auto outer = makeFolder("/data/outer", 0, {inner});
+    publish(app, makeFolder("/", 0, {outer, makeFolder("/data/other", 524288)}));
+    ui.frame(app);
+    ui.moveMouse(inside(*inner));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("inner\n1.0 MB (7 files)")) << ui.text();
+
+    ui.moveMouse(ImVec2(5, 795));
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText("(7 files)"));
+}
+
+TEST(OverviewTabTest, DoubleClickOpensTheFolderUnderTheMouse) {
+    StandInHelpers helpers;
+    helpers.install("xdg-open");
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto inner = makeFolder("/data/My Files/it's $(here)", 1000);
+    publish(app, makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
+    ui.frame(app);
+    ui.doubleClick(app, inside(*inner));
+    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path}}));
+}
+
+TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {
+    for (const auto& root : {std::shared_ptr<FolderNode>(), makeFolder("/", 0, {makeFolder("/a", 0)})}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 50, 50);
+        publish(app, root);
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
+    }
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "views/overview_figures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint64_t gib = 1073741824;
+
+TEST(OverviewFiguresTest, ScanButtonNamesTheDrive) {
+    EXPECT_EQ(scanButtonLabel("/"), "Scan / Drive");
+    EXPECT_EQ(scanButtonLabel("C:\\"), "Scan C:\\ Drive");
+}
+
+TEST(OverviewFiguresTest, UsageBarIsBlueUpTo80PercentAndRedAbove) {
+    EXPECT_EQ(usageBarColor(80.0f).r, 0.25f);
+    EXPECT_EQ(usageBarColor(80.1f).r, 0.90f);
+    EXPECT_EQ(usageBarColor(0).b, 0.95f);
+}
+
+TEST(OverviewFiguresTest, FractionsAreSharesOfTheUsedSpaceCappedAtOne) {
+    EXPECT_FLOAT_EQ(scanProgressFraction(256 * gib, 512), 0.5f);
+    EXPECT_FLOAT_EQ(scanProgressFraction(1024 * gib, 512), 1.0f);
+    EXPECT_FLOAT_EQ(scanProgressFraction(5 * gib, 0), 0.0f);
+    EXPECT_FLOAT_EQ(categoryBarFraction(3 * gib, 6), 0.5f);
+    EXPECT_FLOAT_EQ(categoryBarFraction(7 * gib, 6), 1.0f);
+    EXPECT_FLOAT_EQ(categoryBarFraction(0, 6), 0.0f);
+    EXPECT_FLOAT_EQ(categoryBarFraction(gib, -1), 0.0f);
+}
+
+TEST(OverviewFiguresTest, ScanningPathKeepsItsLast42BytesPastFortyFive) {
+    const std::string tail(42, 'x');
+    EXPECT_EQ(scanningPathText("abc" + tail), "abc" + tail);
+    EXPECT_EQ(scanningPathText("abcd" + tail), "..." + tail);
+}
+
+TEST(OverviewFiguresTest, PercentTextHasOneDecimal) {
+    EXPECT_EQ(percentText(100.0f), "100.0%");
+    EXPECT_EQ(percentText(80.04f), "80.0%");
+    EXPECT_EQ(percentText(0), "0.0%");
+}
+
+} // namespace
