@@ -1,7 +1,62 @@
 #include "app/app_state.h"
+#include "app/format_size.h"
 #include "imgui.h"
+#include "platform/shell.h"
+#include "views/large_files_rows.h"
 
-// Empty for now; the zero-size item stands where the content will go.
-void AppState::drawLargeFilesTab(float, float) {
-    ImGui::Dummy(ImVec2(0, 0));
+namespace {
+
+constexpr ImVec4 headingColor{0.7f, 0.7f, 0.7f, 1.0f};
+constexpr ImVec4 hintColor{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr ImVec4 pathColor{0.85f, 0.85f, 0.85f, 1.0f};
+constexpr ImVec4 sizeColor{0.6f, 0.9f, 0.6f, 1.0f};
+
+} // namespace
+
+void AppState::drawLargeFilesTab(float width, float height) {
+    // One consistent list per frame; at most 100 entries, so the copy is cheap.
+    std::vector<LargeFileEntry> files;
+    {
+        std::lock_guard lock(scan.resultsMutex);
+        files = scan.largeFiles;
+    }
+    if (files.empty() && !scan.scanning) {
+        ImGui::TextColored(hintColor, "Run a scan first (files 50 MB+ will be listed here).");
+        return;
+    }
+    ImGui::TextColored(headingColor, "LARGE FILES (%zu found, 50 MB+)", files.size());
+    ImGui::Spacing();
+    ImGui::BeginChild("##large", ImVec2(0, height - 50), ImGuiChildFlags_Borders, 0);
+    ImGui::Columns(3, "largecols", true);
+    ImGui::SetColumnWidth(0, width - 260);
+    ImGui::SetColumnWidth(1, 110);
+    ImGui::SetColumnWidth(2, 110);
+    ImGui::TextColored(headingColor, "FILE PATH");
+    ImGui::NextColumn();
+    ImGui::TextColored(headingColor, "SIZE");
+    ImGui::NextColumn();
+    ImGui::TextColored(headingColor, "CATEGORY");
+    ImGui::NextColumn();
+    ImGui::Separator();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const LargeFileEntry& file = files[i];
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::TextColored(pathColor, "%s", largeFilePathText(file.path).c_str());
+        if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+            selectFileInExplorer(file.path);
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("Double-click to show in Explorer\n%s", file.path.c_str());
+        }
+        ImGui::PopID();
+        ImGui::NextColumn();
+        ImGui::TextColored(sizeColor, "%s", formatSize(file.size).c_str());
+        ImGui::NextColumn();
+        const Rgba color = categoryColor(file.category);
+        ImGui::TextColored(ImVec4(color.r, color.g, color.b, color.a), "%s",
+                           largeFileCategoryText(file.category));
+        ImGui::NextColumn();
+    }
+    ImGui::Columns(1, nullptr, true);
+    ImGui::EndChild();
 }

@@ -1,0 +1,16 @@
+#include "views/large_files_rows.h"
+
+#include "views/text_shortening.h"
+
+#include <array>
+
+std::string largeFilePathText(const std::string& path) {
+    return shortenKeepingEnd(path, 70);
+}
+
+const char* largeFileCategoryText(CategoryId category) {
+    static constexpr std::array<const char*, categoryCount> texts{"Application", "Media", "Document", "Junk",
+                                                                  "Other"};
+    const auto index = static_cast<std::int32_t>(category);
+    return index >= 0 && index < categoryCount ? texts[index] : texts.back();
+}

@@ -1,0 +1,198 @@
+#include "app/app_state.h"
+#include "stand_in_helpers.h"
+#include "tree_builder.h"
+#include "ui_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Node = std::shared_ptr<FolderNode>;
+
+void publish(AppState& app, Node root) {
+    std::lock_guard lock(app.scan.resultsMutex);
+    app.scan.root = std::move(root);
+}
+
+// The tree-node item of the folder named `name` in the last frame.
+const DrawnItem* row(const UiDriver& ui, const std::string& name) {
+    for (const DrawnItem& item : ui.items()) {
+        if (item.label == name && item.window.find("/##tree_") != std::string::npos) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// Where the arrow of a tree row is drawn.
+ImVec2 arrowOf(const DrawnItem& item) {
+    return ImVec2(item.min.x + 14, item.center().y);
+}
+
+// The text the details pane showed, cut from the frame's text.
+std::string details(const UiDriver& ui) {
+    const auto start = ui.text().find("FOLDER DETAILS");
+    return start == std::string::npos ? "" : ui.text().substr(start);
+}
+
+class FoldersTabTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app.activeTab = Tab::Folders; }
+    UiDriver ui;
+    AppState app;
+};
+
+TEST_F(FoldersTabTest, WithoutATreeWithBytesOnlyTheHintShows) {
+    struct Case {
+        const char* what;
+        Node root;
+        bool scanning;
+    };
+    for (const Case& c : {Case{"never scanned", nullptr, false}, Case{"scanning", nullptr, true},
+                          Case{"empty tree", makeFolder("/", 0, {makeFolder("/a", 0)}), false}}) {
+        publish(app, c.root);
+        app.scan.scanning = c.scanning;
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first.")) << c.what;
+        EXPECT_FALSE(ui.showsText("FOLDER TREE")) << c.what;
+        EXPECT_FALSE(ui.showsText("Select a folder")) << c.what;
+    }
+    app.scan.scanning = false;
+}
+
+TEST_F(FoldersTabTest, TopLevelIsTheRootsFoldersLargestFirstWithTheirSizes) {
+    publish(app, makeFolder("/", 0,
+                            {makeFolder("/small", 1024), makeFolder("/big", 3 * 1048576),
+                             makeFolder("/middle", 2048, {makeFolder("/middle/x", 10)})}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("FOLDER TREE\n"));
+    EXPECT_TRUE(ui.showsText("> big 3.0 MB\n> middle 2 KB\n> small 1 KB\n")) << ui.text();
+    EXPECT_EQ(row(ui, "/"), nullptr) << "the root gets no row";
+    EXPECT_EQ(row(ui, "x"), nullptr) << "closed folders hide their subfolders";
+    EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
+}
+
+TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
+    std::vector<Node> subfolders;
+    for (int i = 1; i <= 35; ++i) {
+        subfolders.push_back(makeFolder("/big/sub" + std::to_string(i), 1024 * i));
+    }
+    std::rotate(subfolders.begin(), subfolders.begin() + 17,
+                subfolders.end()); // walk order is not size order
+    auto big = makeFolder("/big", 0, subfolders);
+    publish(app, makeFolder("/", 0, {big, makeFolder("/other", 5)}));
+    ui.frame(app);
+    ui.click(app, row(ui, "big")->center() + ImVec2(40, 0));
+    EXPECT_EQ(app.selectedFolder.lock(), big);
+    const std::string shown = details(ui);
+    EXPECT_NE(shown.find("Path:        /big\nSize:        630 KB\nFiles:       36\nSubfolders:  35\n"),
+              std::string::npos)
+        << shown;
+    std::string rows;
+    for (int i = 35; i >= 16; --i) {
+        rows += "sub" + std::to_string(i) + " " + std::to_string(i) + " KB\n";
+    }
+    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ Open in Explorer ]"), std::string::npos) << shown;
+    EXPECT_EQ(row(ui, "sub35"), nullptr) << "selecting by the name does not open the folder";
+}
+
+TEST_F(FoldersTabTest, AFolderWithoutSubfoldersShowsNoRowsAndHasNoArrow) {
+    auto leaf = makeFolder("/leaf", 100);
+    auto parent = makeFolder("/parent", 50, {makeFolder("/parent/kid", 10)});
+    publish(app, makeFolder("/", 0, {leaf, parent}));
+    ui.frame(app);
+    const UiDriver::Color background =
+        ui.colorAt(ImVec2(row(ui, "leaf")->min.x + 40, row(ui, "leaf")->center().y));
+    EXPECT_EQ(ui.colorAt(arrowOf(*row(ui, "leaf"))), background) << "no arrow";
+    EXPECT_NE(ui.colorAt(arrowOf(*row(ui, "parent"))), background) << "an arrow";
+
+    ui.click(app, row(ui, "leaf")->center());
+    EXPECT_NE(details(ui).find("Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ Open in Explorer ]"),
+              std::string::npos)
+        << details(ui);
+}
+
+TEST_F(FoldersTabTest, ClickingTheArrowOpensAndSelectsInTheSameClick) {
+    auto kid = makeFolder("/parent/kid", 10, {makeFolder("/parent/kid/deeper", 1)});
+    auto parent = makeFolder("/parent", 50, {kid, makeFolder("/parent/big kid", 20)});
+    publish(app, makeFolder("/", 0, {parent, makeFolder("/other", 1)}));
+    ui.frame(app);
+    ui.click(app, arrowOf(*row(ui, "parent")));
+    EXPECT_EQ(app.selectedFolder.lock(), parent);
+    ASSERT_NE(row(ui, "kid"), nullptr) << "open in the frame of the click";
+    EXPECT_TRUE(ui.showsText("> parent 81 B\n    > big kid 20 B\n    > kid 11 B\n> other 1 B\n")) << ui.text();
+    EXPECT_GT(row(ui, "kid")->min.x, row(ui, "parent")->min.x) << "one indent deeper";
+    EXPECT_EQ(row(ui, "deeper"), nullptr);
+
+    ui.click(app, arrowOf(*row(ui, "parent")));
+    EXPECT_EQ(row(ui, "kid"), nullptr) << "closed again";
+}
+
+TEST_F(FoldersTabTest, SelectionSurvivesASwitchToAnotherTab) {
+    auto kept = makeFolder("/kept", 100);
+    publish(app, makeFolder("/", 0, {kept}));
+    ui.frame(app);
+    ui.click(app, row(ui, "kept")->center());
+    ui.clickItem(app, "Overview");
+    EXPECT_FALSE(ui.showsText("FOLDER DETAILS"));
+    ui.clickItem(app, "Folders");
+    EXPECT_NE(details(ui).find("Path:        /kept"), std::string::npos);
+}
+
+TEST_F(FoldersTabTest, ARescanDropsTheSelectionWithItsTree) {
+    publish(app, makeFolder("/", 0, {makeFolder("/old", 100, {makeFolder("/old/inner", 5)})}));
+    ui.frame(app);
+    ui.click(app, row(ui, "old")->center());
+    ASSERT_FALSE(app.selectedFolder.expired());
+    app.scan.resetResults(); // what a new scan does first; the old tree goes now
+    EXPECT_TRUE(app.selectedFolder.expired());
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first."));
+    publish(app, makeFolder("/", 0, {makeFolder("/old", 100)}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
+    EXPECT_FALSE(ui.showsText("FOLDER DETAILS"));
+}
+
+TEST_F(FoldersTabTest, BarsAreSharesOfTheSelectedFolderAndEmptyWhenItHoldsNoBytes) {
+    const UiDriver::Color frame{38, 38,
+                                46}; // the theme's frame background (0.15, 0.15, 0.18) under an empty bar
+    struct Case {
+        std::uint64_t bytes;
+        bool filled;
+    };
+    for (const Case c : {Case{100, true}, Case{0, false}}) {
+        UiDriver ui;
+        AppState app;
+        app.activeTab = Tab::Folders;
+        auto folder =
+            makeFolder("/folder", 0, {makeFolder("/folder/a", c.bytes), makeFolder("/folder/b", 0)});
+        publish(app, makeFolder("/", 1, {folder}));
+        ui.frame(app);
+        ui.click(app, row(ui, "folder")->center());
+        // The first bar lies under the first subfolder's name; sample its left end.
+        const auto text = ui.glyphBounds(ImRect(610, 58, 1192, 800));
+        ASSERT_TRUE(text.has_value());
+        int filledRows = 0, emptyRows = 0;
+        for (float y = 58; y < 800; ++y) {
+            const UiDriver::Color pixel = ui.colorAt(ImVec2(630, y));
+            filledRows += pixel.b > 150 && pixel.r < 100;
+            emptyRows += pixel == frame;
+        }
+        EXPECT_EQ(filledRows > 0, c.filled) << c.bytes;
+        EXPECT_GT(emptyRows, 0) << "the second subfolder's bar is always empty";
+    }
+}
+
+TEST_F(FoldersTabTest, OpenInExplorerHandsTheSelectedFoldersPath) {
+    StandInHelpers helpers;
+    helpers.install("xdg-open");
+    publish(app, makeFolder("/", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
+    ui.frame(app);
+    ui.click(app, row(ui, "it's a \"folder\"")->center());
+    ui.clickItem(app, "Open in Explorer");
+    EXPECT_EQ(helpers.calls("xdg-open", 1),
+              (std::vector<std::vector<std::string>>{{"/data/it's a \"folder\""}}));
+}
+
+} // namespace

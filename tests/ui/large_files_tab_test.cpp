@@ -1,0 +1,107 @@
+#include "app/app_state.h"
+#include "stand_in_helpers.h"
+#include "ui_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint64_t mib = 1048576;
+
+void publish(AppState& app, std::vector<LargeFileEntry> files) {
+    std::lock_guard lock(app.scan.resultsMutex);
+    app.scan.largeFiles = std::move(files);
+}
+
+class LargeFilesTabTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app.activeTab = Tab::LargeFiles; }
+    UiDriver ui;
+    AppState app;
+};
+
+const std::string longPath = "/home/user/" + std::string(80, 'd') + "/movie.mkv"; // 101 bytes
+const std::string exactPath = "/srv/" + std::string(61, 'e') + ".iso";            // 70 bytes
+const std::string percentPath = "/data/100%s done %d %n %%.bin";
+
+TEST_F(LargeFilesTabTest, BeforeAnyScanOnlyTheHintShows) {
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Run a scan first (files 50 MB+ will be listed here)."));
+    EXPECT_FALSE(ui.showsText("LARGE FILES"));
+    EXPECT_FALSE(ui.showsText("FILE PATH"));
+}
+
+TEST_F(LargeFilesTabTest, WhileScanningTheEmptyTableShowsItsHeader) {
+    app.scan.scanning = true;
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("LARGE FILES (0 found, 50 MB+)"));
+    EXPECT_TRUE(ui.showsText("FILE PATH"));
+    EXPECT_TRUE(ui.showsText("CATEGORY"));
+    EXPECT_FALSE(ui.showsText("Run a scan first"));
+    app.scan.scanning = false;
+}
+
+TEST_F(LargeFilesTabTest, RowsShowShortenedPathsSizesAndCategoryNames) {
+    publish(app, {{longPath, 3 * 1024 * mib, CategoryId::Media},
+                  {exactPath, 700 * mib, CategoryId::Application},
+                  {percentPath, 60 * mib, static_cast<CategoryId>(9)}});
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("LARGE FILES (3 found, 50 MB+)"));
+    EXPECT_TRUE(ui.showsText("..." + longPath.substr(longPath.size() - 67)));
+    EXPECT_FALSE(ui.showsText(longPath));
+    EXPECT_TRUE(ui.showsText(exactPath));
+    EXPECT_TRUE(ui.showsText(percentPath)) << "a percent sign is shown as it is";
+    EXPECT_TRUE(ui.showsText("3.00 GB"));
+    EXPECT_TRUE(ui.showsText("700.0 MB"));
+    EXPECT_TRUE(ui.showsText("Media"));
+    EXPECT_TRUE(ui.showsText("Application"));
+    EXPECT_TRUE(ui.showsText("60.0 MB Other")) << ui.text();
+}
+
+TEST_F(LargeFilesTabTest, ColumnsAreSetFromTheWindowWidthEveryFrame) {
+    publish(app, {{exactPath, 700 * mib, CategoryId::Application}});
+    ui.frame(app);
+    ImGuiWindow* table = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::string(window->Name).find("/##large_") != std::string::npos) {
+            table = window;
+        }
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->ColumnsStorage.Size, 1);
+    const ImGuiOldColumns& columns = table->ColumnsStorage[0];
+    ASSERT_EQ(columns.Count, 3);
+    const float span = columns.OffMaxX - columns.OffMinX;
+    EXPECT_NEAR((columns.Columns[1].OffsetNorm - columns.Columns[0].OffsetNorm) * span, 940, 0.5);
+    EXPECT_NEAR((columns.Columns[2].OffsetNorm - columns.Columns[1].OffsetNorm) * span, 110, 0.5);
+}
+
+TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
+    publish(app, {{longPath, 3 * 1024 * mib, CategoryId::Media}});
+    ui.frame(app);
+    const auto row = ui.glyphBounds(ImRect(8, 120, 900, 160));
+    ASSERT_TRUE(row.has_value());
+    ui.moveMouse(row->GetCenter());
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Double-click to show in Explorer\n" + longPath)) << ui.text();
+}
+
+TEST_F(LargeFilesTabTest, DoubleClickOnThePathShowsTheFileButOnTheSizeDoesNothing) {
+    StandInHelpers helpers;
+    helpers.install("gdbus");
+    publish(app, {{"/data/film.mkv", 3 * 1024 * mib, CategoryId::Media}});
+    ui.frames(app, 2); // column 1 is clipped to its default width in the very first frame
+    const auto path = ui.glyphBounds(ImRect(8, 120, 900, 160));
+    const auto size = ui.glyphBounds(ImRect(950, 120, 1060, 160));
+    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(size.has_value());
+    ui.doubleClick(app, size->GetCenter());
+    EXPECT_TRUE(waitUntilNoChildren());
+    EXPECT_TRUE(helpers.calls("gdbus").empty());
+    ui.doubleClick(app, path->GetCenter());
+    const auto calls = helpers.calls("gdbus", 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].at(8), "['file:///data/film.mkv']");
+}
+
+} // namespace
