@@ -2,6 +2,8 @@
 
 #include "app/drive_status.h"
 #include "scan/scan_state.h"
+#include "views/folder_map.h"
+#include "views/folder_tree.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,10 @@ struct AppState {
     // the tree it points into, so a rescan can never leave it dangling.
     std::weak_ptr<FolderNode> selectedFolder;
     bool cleanConfirmRequested = false;
+    // What the Overview's map keeps of the published tree between frames.
+    FolderMap folderMap;
+    // What the Folders tab keeps of the published tree between frames.
+    FolderTree folderTree;
 
     AppState();
 

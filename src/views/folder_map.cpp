@@ -1,5 +1,6 @@
 #include "views/folder_map.h"
 
+#include "app/format_size.h"
 #include "views/text_shortening.h"
 
 #include <algorithm>
@@ -18,29 +19,31 @@ std::uint8_t fillComponent(float component, bool hovered) {
     return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<float>(value) * 1.3f), 255));
 }
 
-} // namespace
-
-std::vector<FolderNode*> childrenLargestFirst(const FolderNode& node) {
-    std::vector<FolderNode*> order;
-    order.reserve(node.children.size());
+void collectChildRects(const FolderNode& node, std::vector<MapRect>& rects) {
     for (const auto& child : node.children) {
-        if (child != nullptr) {
-            order.push_back(child.get());
+        if (child == nullptr || !isDrawnOnMap(*child)) {
+            continue;
         }
+        const MapLabel label = mapLabelFor(child->mapWidth, child->mapHeight);
+        rects.push_back(
+            MapRect{child->mapX, child->mapY, child->mapWidth, child->mapHeight, dominantCategory(*child),
+                    label, label != MapLabel::None ? mapLabelText(child->name) : std::string(),
+                    label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
+        collectChildRects(*child, rects);
     }
-    std::sort(order.begin(), order.end(),
-              [](const FolderNode* a, const FolderNode* b) { return a->totalSize > b->totalSize; });
-    return order;
 }
 
-void layoutFolderMap(FolderNode* node, float x, float y, float width, float height) {
+} // namespace
+
+void layoutFolderMap(FolderNode* node, float x, float y, float width, float height, ChildOrders& orders) {
     if (node == nullptr || node->children.empty() || node->totalSize == 0) {
         return;
     }
     const bool sideBySide = width >= height;
     float cursorX = x;
     float cursorY = y;
-    for (FolderNode* child : childrenLargestFirst(*node)) {
+    for (const ChildRef ref : orders.largestFirst(*node)) {
+        FolderNode* child = ref->get();
         if (child->totalSize == 0) {
             continue;
         }
@@ -54,7 +57,7 @@ void layoutFolderMap(FolderNode* node, float x, float y, float width, float heig
         child->mapWidth = childWidth;
         child->mapHeight = childHeight;
         if (!child->children.empty() && childWidth > descentLimit && childHeight > descentLimit) {
-            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2);
+            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2, orders);
         }
         if (sideBySide) {
             cursorX += childWidth;
@@ -113,4 +116,28 @@ MapLabel mapLabelFor(float width, float height) {
 
 std::string mapLabelText(const std::string& name) {
     return shortenKeepingStart(name, 20);
+}
+
+std::vector<MapRect> collectMapRects(const FolderNode* node) {
+    std::vector<MapRect> rects;
+    if (node != nullptr) {
+        collectChildRects(*node, rects);
+    }
+    return rects;
+}
+
+void FolderMap::update(const std::shared_ptr<FolderNode>& root, float x, float y, float width, float height) {
+    const std::array<float, 4> area{x, y, width, height};
+    if (tree_.lock() != root) {
+        tree_ = root;
+        orders_.clear();
+        laidOut_ = false;
+    }
+    if (laidOut_ && area == area_) {
+        return;
+    }
+    layoutFolderMap(root.get(), x, y, width, height, orders_);
+    rects_ = collectMapRects(root.get());
+    area_ = area;
+    laidOut_ = true;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "scan/scan_state.h"
+#include "views/child_order.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,19 +13,12 @@
 // drawn and hit-tested afresh in every frame on the UI thread. Only the
 // layout writes the nodes' map rectangles.
 
-// A folder's children, largest first; the order of equal sizes is not defined.
-std::vector<FolderNode*> childrenLargestFirst(const FolderNode& node);
-
 // Places the descendants of `node` in the area; the node's own rectangle is
 // not touched. Each folder slices its rectangle side by side when it is at
 // least as wide as high, else stacked. Subfolders of 4 pixels or less in
 // either direction keep the rectangles of their descendants from earlier
-// passes.
-void layoutFolderMap(FolderNode* node, float x, float y, float width, float height);
-
-// Draws the descendants of `node` into the current window's draw list, each
-// folder before its subfolders; rectangles under the mouse are brightened.
-void drawFolderMap(const FolderNode* node, float mouseX, float mouseY);
+// passes. `orders` gives each folder's children largest first.
+void layoutFolderMap(FolderNode* node, float x, float y, float width, float height, ChildOrders& orders);
 
 // The deepest descendant of `node` under the point, found through the first
 // containing child at each level, or null. Valid while the tree is.
@@ -53,3 +49,38 @@ MapLabel mapLabelFor(float width, float height);
 
 // The name as the map writes it: at most 20 bytes.
 std::string mapLabelText(const std::string& name);
+
+// One rectangle the map paints, with all that painting it needs.
+struct MapRect {
+    float x, y, width, height;
+    CategoryId category; // the dominant one
+    MapLabel label;
+    std::string name; // shortened
+    std::string size; // formatted, when the label has a size line
+};
+
+// The rectangles that paint the descendants of `node`, in painting order: the
+// children in stored order, each folder before its subfolders, leaving out a
+// rectangle under 2 pixels together with everything inside it.
+std::vector<MapRect> collectMapRects(const FolderNode* node);
+
+// Paints the rectangles into the current window's draw list, so the window
+// clips them; those containing the mouse are brightened.
+void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY);
+
+// The map of the published tree as the Overview shows it in every frame. The
+// layout is a function of the tree and the area alone, and a published tree
+// never changes, so it is computed again only when either changes; every
+// frame still paints the same rectangles it would. UI thread only.
+class FolderMap {
+  public:
+    void update(const std::shared_ptr<FolderNode>& root, float x, float y, float width, float height);
+    const std::vector<MapRect>& rects() const { return rects_; }
+
+  private:
+    std::weak_ptr<FolderNode> tree_; // never keeps a released tree alive
+    ChildOrders orders_;
+    std::array<float, 4> area_{};
+    bool laidOut_ = false;
+    std::vector<MapRect> rects_;
+};

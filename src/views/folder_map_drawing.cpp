@@ -1,4 +1,3 @@
-#include "app/format_size.h"
 #include "imgui.h"
 #include "views/folder_map.h"
 
@@ -8,37 +7,24 @@ constexpr ImU32 borderColor = IM_COL32(20, 20, 30, 255);
 constexpr ImU32 nameColor = IM_COL32(220, 220, 230, 255);
 constexpr ImU32 sizeColor = IM_COL32(160, 165, 190, 255);
 
-void drawChildren(ImDrawList& drawList, const FolderNode& node, float mouseX, float mouseY) {
-    for (const auto& child : node.children) {
-        if (child == nullptr || !isDrawnOnMap(*child)) {
-            continue;
-        }
-        const ImVec2 min(child->mapX, child->mapY);
-        const ImVec2 max(child->mapX + child->mapWidth, child->mapY + child->mapHeight);
-        const MapColor fill =
-            folderFillColor(dominantCategory(*child), mapRectContains(*child, mouseX, mouseY));
-        drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), 2.0f, 0);
-        drawList.AddRect(min, max, borderColor, 2.0f, 0, 1.0f);
-        const MapLabel label = mapLabelFor(child->mapWidth, child->mapHeight);
-        if (label != MapLabel::None) {
-            const std::string name = mapLabelText(child->name);
-            drawList.AddText(min + ImVec2(4, 4), nameColor, name.c_str(), name.c_str() + name.size());
-        }
-        if (label == MapLabel::NameAndSize) {
-            const std::string size = formatSize(child->totalSize);
-            drawList.AddText(min + ImVec2(4, 18), sizeColor, size.c_str(), size.c_str() + size.size());
-        }
-        if (!child->children.empty()) {
-            drawChildren(drawList, *child, mouseX, mouseY);
-        }
-    }
-}
-
 } // namespace
 
-void drawFolderMap(const FolderNode* node, float mouseX, float mouseY) {
-    if (node == nullptr) {
-        return;
+void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY) {
+    ImDrawList& drawList = *ImGui::GetWindowDrawList();
+    for (const MapRect& rect : rects) {
+        const ImVec2 min(rect.x, rect.y);
+        const ImVec2 max(rect.x + rect.width, rect.y + rect.height);
+        const bool hovered = mouseX >= min.x && mouseX <= max.x && mouseY >= min.y && mouseY <= max.y;
+        const MapColor fill = folderFillColor(rect.category, hovered);
+        drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), 2.0f, 0);
+        drawList.AddRect(min, max, borderColor, 2.0f, 0, 1.0f);
+        if (rect.label != MapLabel::None) {
+            drawList.AddText(min + ImVec2(4, 4), nameColor, rect.name.c_str(),
+                             rect.name.c_str() + rect.name.size());
+        }
+        if (rect.label == MapLabel::NameAndSize) {
+            drawList.AddText(min + ImVec2(4, 18), sizeColor, rect.size.c_str(),
+                             rect.size.c_str() + rect.size.size());
+        }
     }
-    drawChildren(*ImGui::GetWindowDrawList(), *node, mouseX, mouseY);
 }

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/format_size.h"
 #include "imgui.h"
+#include "imgui_internal.h"
 #include "platform/shell.h"
 
 #include <algorithm>
@@ -13,17 +14,46 @@ constexpr ImVec4 treeSizeColor{0.6f, 0.8f, 0.6f, 1.0f};
 constexpr ImVec4 barColor{0.25f, 0.55f, 0.95f, 0.80f};
 constexpr std::size_t largestShown = 20;
 
-std::vector<std::shared_ptr<FolderNode>> sortedChildren(const FolderNode& node) {
-    auto children = node.children;
-    std::sort(children.begin(), children.end(),
-              [](const auto& a, const auto& b) { return a->totalSize > b->totalSize; });
-    return children;
+// Lists the rows of the children of `parent` and, below each open one, its own.
+// Tree node ids are made as Dear ImGui makes them: the name hashed onto the
+// id of the node above. Runs inside the tree pane, whose storage holds the
+// open states.
+void listRows(FolderTree& tree, const FolderNode& parent, std::size_t parentRow, int depth,
+              ImGuiID parentId) {
+    for (const ChildRef child : tree.orders.largestFirst(parent)) {
+        const ImGuiID id = ImGui::GetIDWithSeed((*child)->name.c_str(), nullptr, parentId);
+        const bool leaf = (*child)->children.empty();
+        const bool open = leaf || ImGui::TreeNodeGetOpen(id);
+        tree.rows.push_back(FolderTreeRow{child, id, parentRow, depth, open});
+        if (open && !leaf) {
+            listRows(tree, **child, tree.rows.size() - 1, depth + 1, id);
+        }
+    }
 }
 
-void drawFolderTreeNode(const std::shared_ptr<FolderNode>& node, std::weak_ptr<FolderNode>& selection) {
-    if (node == nullptr) {
-        return;
+void listAllRows(FolderTree& tree, const FolderNode& root) {
+    tree.rows.clear();
+    listRows(tree, root, noParentRow, 0, ImGui::GetCurrentWindow()->IDStack.back());
+    tree.listed = true;
+}
+
+// Pushes the tree nodes above the row as if they had been drawn open just
+// before it, so the row gets the same id, indent and depth as in a tree
+// drawn whole. Returns how many were pushed.
+int pushAncestors(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& row) {
+    std::vector<ImGuiID> chain;
+    for (std::size_t above = row.parentRow; above != noParentRow; above = rows[above].parentRow) {
+        chain.push_back(rows[above].id);
     }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        ImGui::TreePushOverrideID(*it);
+    }
+    return static_cast<int>(chain.size());
+}
+
+// Draws one row; returns whether its node was opened or closed by this frame's click.
+bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& selection) {
+    const std::shared_ptr<FolderNode>& node = *row.folder;
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (selection.lock() == node) {
         flags |= ImGuiTreeNodeFlags_Selected;
@@ -38,14 +68,48 @@ void drawFolderTreeNode(const std::shared_ptr<FolderNode>& node, std::weak_ptr<F
     ImGui::SameLine(ImGui::GetContentRegionAvail().x - 80, -1);
     ImGui::TextColored(treeSizeColor, "%s", formatSize(node->totalSize).c_str());
     if (open) {
-        for (const auto& child : sortedChildren(*node)) {
-            drawFolderTreeNode(child, selection);
-        }
         ImGui::TreePop();
+    }
+    return open != row.open;
+}
+
+// Draws the rows in view, the folders largest first at every level; the rows
+// out of view only take their room. A click that opens or closes a node
+// lists the rows again at once, and the rows below it are drawn from the new
+// list in the same frame.
+void drawFolderTree(FolderTree& tree, const FolderNode& root, std::weak_ptr<FolderNode>& selection) {
+    if (!tree.listed) {
+        listAllRows(tree, root);
+    }
+    const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+    std::size_t first = 0;
+    bool relisted = true;
+    while (relisted && first < tree.rows.size()) {
+        relisted = false;
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(tree.rows.size() - first), rowHeight);
+        while (!relisted && clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                const FolderTreeRow row = tree.rows[first + i];
+                const int pushed = pushAncestors(tree.rows, row);
+                const bool toggled = drawFolderTreeNode(row, selection);
+                for (int k = 0; k < pushed; ++k) {
+                    ImGui::TreePop();
+                }
+                if (toggled) {
+                    listAllRows(tree, root);
+                    clipper.ItemsCount = i + 1; // this clipper ends here, below the toggled row
+                    first += i + 1;
+                    relisted = true;
+                    break;
+                }
+            }
+        }
+        clipper.End();
     }
 }
 
-void drawFolderDetails(const FolderNode& folder) {
+void drawFolderDetails(FolderTree& tree, const FolderNode& folder) {
     ImGui::TextColored(headingColor, "FOLDER DETAILS");
     ImGui::Spacing();
     ImGui::Text("Path:        %s", folder.path.c_str());
@@ -56,16 +120,17 @@ void drawFolderDetails(const FolderNode& folder) {
     ImGui::Spacing();
     ImGui::TextColored(headingColor, "LARGEST SUBFOLDERS");
     ImGui::Spacing();
-    auto largest = sortedChildren(folder);
-    largest.resize(std::min(largest.size(), largestShown));
-    for (const auto& child : largest) {
+    const std::vector<ChildRef>& order = tree.orders.largestFirst(folder);
+    const std::size_t shown = std::min(order.size(), largestShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const FolderNode& child = **order[i];
         const float fraction = folder.totalSize > 0
-                                   ? static_cast<float>(static_cast<double>(child->totalSize) /
+                                   ? static_cast<float>(static_cast<double>(child.totalSize) /
                                                         static_cast<double>(folder.totalSize))
                                    : 0.0f;
-        ImGui::Text("%s", child->name.c_str());
+        ImGui::Text("%s", child.name.c_str());
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - 70, -1);
-        ImGui::Text("%s", formatSize(child->totalSize).c_str());
+        ImGui::Text("%s", formatSize(child.totalSize).c_str());
         ImGui::PushStyleColor(ImGuiCol_PlotHistogram, barColor);
         ImGui::ProgressBar(fraction, ImVec2(-1, 6), "");
         ImGui::PopStyleColor(1);
@@ -84,6 +149,12 @@ void AppState::drawFoldersTab(float width, float height) {
         std::lock_guard lock(scan.resultsMutex);
         root = scan.root;
     }
+    if (folderTree.tree.lock() != root) {
+        folderTree.tree = root;
+        folderTree.orders.clear();
+        folderTree.rows.clear();
+        folderTree.listed = false;
+    }
     if (root == nullptr || root->totalSize == 0) {
         ImGui::TextColored(hintColor, "Start a scan from the Overview tab first.");
         return;
@@ -91,15 +162,13 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - 8, height - 8), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(headingColor, "FOLDER TREE");
     ImGui::Spacing();
-    for (const auto& child : sortedChildren(*root)) {
-        drawFolderTreeNode(child, selectedFolder);
-    }
+    drawFolderTree(folderTree, *root, selectedFolder);
     ImGui::EndChild();
 
     ImGui::SameLine(0, 8);
     ImGui::BeginChild("##detail", ImVec2(0, height - 8), ImGuiChildFlags_Borders, 0);
     if (const auto selected = selectedFolder.lock()) {
-        drawFolderDetails(*selected);
+        drawFolderDetails(folderTree, *selected);
     } else {
         ImGui::TextColored(hintColor, "Select a folder from the tree to see details.");
     }

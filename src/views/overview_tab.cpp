@@ -95,9 +95,9 @@ void AppState::drawOverviewTab(float width, float height) {
         if (root != nullptr && root->totalSize > 0) {
             const ImVec2 corner = ImGui::GetCursorScreenPos();
             const ImVec2 area(rightWidth - 20, height - 70);
-            layoutFolderMap(root.get(), corner.x, corner.y, area.x, area.y);
+            folderMap.update(root, corner.x, corner.y, area.x, area.y);
             const ImVec2 mouse = ImGui::GetMousePos();
-            drawFolderMap(root.get(), mouse.x, mouse.y);
+            drawFolderMap(folderMap.rects(), mouse.x, mouse.y);
             if (const FolderNode* target = findFolderAt(root.get(), mouse.x, mouse.y)) {
                 ImGui::SetTooltip("%s\n%s (%zu files)", target->name.c_str(),
                                   formatSize(target->totalSize).c_str(),

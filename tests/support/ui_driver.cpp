@@ -106,11 +106,15 @@ void UiDriver::frame(const std::function<void()>& draw) {
     io.DeltaTime = 1.0f / 60.0f;
     pendingItems_.clear();
     ImGui::NewFrame();
-    // Depth 0: logging must not open tree nodes the user has not opened.
-    ImGui::LogToBuffer(0);
+    if (textCapture_) {
+        // Depth 0: logging must not open tree nodes the user has not opened.
+        ImGui::LogToBuffer(0);
+    }
     draw();
-    text_ = context_->LogBuffer.c_str();
-    ImGui::LogFinish();
+    text_ = textCapture_ ? context_->LogBuffer.c_str() : "";
+    if (textCapture_) {
+        ImGui::LogFinish();
+    }
     ImGui::Render();
     if (context_->ErrorCountCurrentFrame > 0) {
         ADD_FAILURE() << "Dear ImGui reported " << context_->ErrorCountCurrentFrame

@@ -53,6 +53,10 @@ class UiDriver {
     void clickItem(AppState& app, std::string_view label);
     void doubleClick(AppState& app, ImVec2 position);
 
+    // Text capture is on unless switched off. While it is on, Dear ImGui clips
+    // nothing (list clippers submit every item), so tests of clipping switch it off.
+    void setTextCapture(bool on) { textCapture_ = on; }
+
     // What the last frame showed.
     const std::vector<DrawnItem>& items() const { return items_; }
     const DrawnItem* findItem(std::string_view label) const;
@@ -87,6 +91,7 @@ class UiDriver {
     ImGuiContext* context_ = nullptr;
     float width_;
     float height_;
+    bool textCapture_ = true;
     std::vector<DrawnItem> items_;
     std::vector<DrawnItem> pendingItems_;
     std::string text_;

@@ -107,8 +107,10 @@ TEST_F(FoldersTabTest, AFolderWithoutSubfoldersShowsNoRowsAndHasNoArrow) {
     EXPECT_NE(ui.colorAt(arrowOf(*row(ui, "parent"))), background) << "an arrow";
 
     ui.click(app, row(ui, "leaf")->center());
-    EXPECT_NE(details(ui).find("Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ Open in Explorer ]"),
-              std::string::npos)
+    EXPECT_NE(
+        details(ui).find(
+            "Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ Open in Explorer ]"),
+        std::string::npos)
         << details(ui);
 }
 
@@ -120,7 +122,8 @@ TEST_F(FoldersTabTest, ClickingTheArrowOpensAndSelectsInTheSameClick) {
     ui.click(app, arrowOf(*row(ui, "parent")));
     EXPECT_EQ(app.selectedFolder.lock(), parent);
     ASSERT_NE(row(ui, "kid"), nullptr) << "open in the frame of the click";
-    EXPECT_TRUE(ui.showsText("> parent 81 B\n    > big kid 20 B\n    > kid 11 B\n> other 1 B\n")) << ui.text();
+    EXPECT_TRUE(ui.showsText("> parent 81 B\n    > big kid 20 B\n    > kid 11 B\n> other 1 B\n"))
+        << ui.text();
     EXPECT_GT(row(ui, "kid")->min.x, row(ui, "parent")->min.x) << "one indent deeper";
     EXPECT_EQ(row(ui, "deeper"), nullptr);
 
@@ -193,6 +196,47 @@ TEST_F(FoldersTabTest, OpenInExplorerHandsTheSelectedFoldersPath) {
     ui.clickItem(app, "Open in Explorer");
     EXPECT_EQ(helpers.calls("xdg-open", 1),
               (std::vector<std::vector<std::string>>{{"/data/it's a \"folder\""}}));
+}
+
+TEST_F(FoldersTabTest, ALongTreeDrawsOnlyTheRowsInViewEachWhereTheWholeTreeWouldPutIt) {
+    std::vector<Node> folders;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i);
+        folders.push_back(makeFolder("/" + name, 100000 - i, {makeFolder("/" + name + "/inside", 1)}));
+    }
+    publish(app, makeFolder("/", 0, folders));
+    ui.setTextCapture(false);
+    ui.frame(app);
+    const float rowHeight = row(ui, "f1001")->min.y - row(ui, "f1000")->min.y;
+    const float top = row(ui, "f1000")->min.y;
+    ImGuiWindow* pane = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::string(window->Name).find("/##tree_") != std::string::npos) {
+            pane = window;
+        }
+    }
+    ASSERT_NE(pane, nullptr);
+    ui.frame(app); // a window's content size is measured from the frame before
+    EXPECT_NEAR(pane->ContentSize.y, (top - pane->Pos.y - 8) + 300 * rowHeight - 6, 1.0);
+    EXPECT_EQ(row(ui, "f1290"), nullptr) << "rows out of view are not submitted";
+
+    ImGui::SetScrollY(pane, 100 * rowHeight);
+    ui.frame(app);
+    ui.frame(app);
+    const DrawnItem* middle = row(ui, "f1110");
+    ASSERT_NE(middle, nullptr);
+    EXPECT_FLOAT_EQ(middle->min.y, top + 110 * rowHeight - pane->Scroll.y);
+    EXPECT_EQ(row(ui, "f1000"), nullptr);
+
+    ui.click(app, arrowOf(*middle));
+    const DrawnItem* inside = row(ui, "inside");
+    ASSERT_NE(inside, nullptr) << "opened in the frame of the click";
+    EXPECT_FLOAT_EQ(inside->min.y, row(ui, "f1110")->min.y + rowHeight);
+    EXPECT_GT(inside->min.x, row(ui, "f1110")->min.x);
+    EXPECT_FLOAT_EQ(row(ui, "f1111")->min.y, row(ui, "f1110")->min.y + 2 * rowHeight);
+    EXPECT_EQ(app.selectedFolder.lock(), folders[110]);
+    ui.frames(app, 2);
+    EXPECT_NEAR(pane->ContentSize.y, (top - pane->Pos.y - 8) + 301 * rowHeight - 6, 1.0);
 }
 
 } // namespace

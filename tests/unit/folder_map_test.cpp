@@ -20,6 +20,11 @@ Node folder(const std::string& name, std::uint64_t size, std::vector<Node> child
     return node;
 }
 
+void layout(const Node& node, float x, float y, float width, float height) {
+    ChildOrders orders;
+    layoutFolderMap(node.get(), x, y, width, height, orders);
+}
+
 struct Rect {
     float x, y, width, height;
 };
@@ -41,7 +46,7 @@ void place(const Node& node, Rect r) {
 TEST(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
     auto small = folder("small", 100), big = folder("big", 600), middle = folder("middle", 300);
     auto root = folder("root", 1000, {small, big, middle});
-    layoutFolderMap(root.get(), 0, 0, 708, 672);
+    layout(root, 0, 0, 708, 672);
     expectRect(big, {0, 0, 424.8f, 672});
     expectRect(middle, {424.8f, 0, 212.4f, 672});
     expectRect(small, {637.2f, 0, 70.8f, 672});
@@ -52,7 +57,7 @@ TEST(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
 TEST(FolderMapLayoutTest, TallAreaIsStacked) {
     auto small = folder("small", 100), big = folder("big", 600), middle = folder("middle", 300);
     auto root = folder("root", 1000, {small, big, middle});
-    layoutFolderMap(root.get(), 0, 0, 600, 700);
+    layout(root, 0, 0, 600, 700);
     expectRect(big, {0, 0, 600, 420});
     expectRect(middle, {0, 420, 600, 210});
     expectRect(small, {0, 630, 600, 70});
@@ -61,7 +66,7 @@ TEST(FolderMapLayoutTest, TallAreaIsStacked) {
 TEST(FolderMapLayoutTest, SquareAreaIsSlicedSideBySideFromTheCorner) {
     auto a = folder("a", 1), b = folder("b", 1);
     auto root = folder("root", 2, {a, b});
-    layoutFolderMap(root.get(), 10, 20, 300, 300);
+    layout(root, 10, 20, 300, 300);
     EXPECT_EQ(a->mapHeight, 300);
     EXPECT_EQ(b->mapHeight, 300);
     EXPECT_EQ(std::min(a->mapX, b->mapX), 10);
@@ -72,7 +77,7 @@ TEST(FolderMapLayoutTest, SquareAreaIsSlicedSideBySideFromTheCorner) {
 TEST(FolderMapLayoutTest, BytesOutsideTheSubfoldersLeaveTheFarEndUncovered) {
     auto a = folder("a", 700), b = folder("b", 300);
     auto root = folder("root", 1200, {a, b});
-    layoutFolderMap(root.get(), 0, 0, 708, 672);
+    layout(root, 0, 0, 708, 672);
     expectRect(a, {0, 0, 413, 672});
     expectRect(b, {413, 0, 177, 672});
     EXPECT_NEAR(708 - (b->mapX + b->mapWidth), 118, 0.05);
@@ -81,7 +86,7 @@ TEST(FolderMapLayoutTest, BytesOutsideTheSubfoldersLeaveTheFarEndUncovered) {
 TEST(FolderMapLayoutTest, TinyShareIsRaisedToOneThousandth) {
     auto tiny = folder("tiny", 1), rest = folder("rest", 999999999);
     auto root = folder("root", 1000000000, {tiny, rest});
-    layoutFolderMap(root.get(), 0, 0, 1000, 500);
+    layout(root, 0, 0, 1000, 500);
     EXPECT_FLOAT_EQ(tiny->mapWidth, 0.001f * 1000);
     EXPECT_FLOAT_EQ(tiny->mapX, rest->mapWidth);
 }
@@ -90,7 +95,7 @@ TEST(FolderMapLayoutTest, EmptySubfolderGetsNoRectangleAndTakesNoRoom) {
     auto empty = folder("empty", 0), a = folder("a", 600), b = folder("b", 400);
     place(empty, {-7, -7, -7, -7});
     auto root = folder("root", 1000, {empty, a, b});
-    layoutFolderMap(root.get(), 0, 0, 1000, 100);
+    layout(root, 0, 0, 1000, 100);
     expectRect(empty, {-7, -7, -7, -7});
     expectRect(a, {0, 0, 600, 100});
     expectRect(b, {600, 0, 400, 100});
@@ -102,14 +107,14 @@ TEST(FolderMapLayoutTest, DescentStopsAtFourPixels) {
     place(grandchild, {-1, -1, -1, -1});
     auto narrow = folder("narrow", 10, {grandchild});
     auto root = folder("root", 40, {narrow, folder("rest", 30)});
-    layoutFolderMap(root.get(), 0, 0, 16, 10);
+    layout(root, 0, 0, 16, 10);
     expectRect(narrow, {12, 0, 4, 10});
     expectRect(grandchild, {-1, -1, -1, -1});
 
     auto inner = folder("inner", 10);
     auto wider = folder("wider", 10, {inner});
     auto other = folder("other", 20, {wider, folder("rest", 5)});
-    layoutFolderMap(other.get(), 0, 0, 9, 8);
+    layout(other, 0, 0, 9, 8);
     expectRect(wider, {0, 0, 4.5f, 8});
     expectRect(inner, {1, 1, 2.5f, 6});
 }
@@ -118,11 +123,12 @@ TEST(FolderMapLayoutTest, NothingIsWrittenForAnEmptyOrChildlessNode) {
     auto child = folder("child", 0);
     place(child, {3, 3, 3, 3});
     auto zero = folder("zero", 0, {child});
-    layoutFolderMap(zero.get(), 0, 0, 100, 100);
+    layout(zero, 0, 0, 100, 100);
     expectRect(child, {3, 3, 3, 3});
-    layoutFolderMap(nullptr, 0, 0, 100, 100);
+    ChildOrders orders;
+    layoutFolderMap(nullptr, 0, 0, 100, 100, orders);
     auto leaf = folder("leaf", 5);
-    layoutFolderMap(leaf.get(), 0, 0, 100, 100);
+    layout(leaf, 0, 0, 100, 100);
     expectRect(leaf, {0, 0, 0, 0});
 }
 
@@ -213,6 +219,64 @@ TEST(FolderMapDrawTest, FillColoursPlainAndHovered) {
         EXPECT_EQ(folderFillColor(c.category, false), c.plain) << static_cast<int>(c.category);
         EXPECT_EQ(folderFillColor(c.category, true), c.hovered) << static_cast<int>(c.category);
     }
+}
+
+TEST(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWithTheirInsides) {
+    auto hiddenInside = folder("hiddenInside", 1);
+    auto sliver = folder("sliver", 1, {hiddenInside});
+    auto inner = folder("inner", 1);
+    auto outer = folder("outer", 1, {inner});
+    auto root = folder("root", 3, {outer, sliver});
+    place(outer, {0, 0, 100, 50});
+    place(inner, {1, 1, 2, 2});
+    place(sliver, {100, 0, 1.9f, 50});
+    place(hiddenInside, {100, 0, 50, 50});
+    outer->categorySize = {0, 0, 9, 0, 0};
+    const auto rects = collectMapRects(root.get());
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].x, 0);
+    EXPECT_EQ(rects[0].category, CategoryId::Document);
+    EXPECT_EQ(rects[0].label, MapLabel::NameAndSize);
+    EXPECT_EQ(rects[0].name, "outer");
+    EXPECT_EQ(rects[0].size, "1 B");
+    EXPECT_EQ(rects[1].x, 1);
+    EXPECT_EQ(rects[1].label, MapLabel::None);
+    EXPECT_TRUE(collectMapRects(nullptr).empty());
+}
+
+TEST(FolderMapTest, LaysOutAgainOnlyWhenTheAreaOrTheTreeChanges) {
+    auto a = folder("a", 600), b = folder("b", 400);
+    auto root = folder("root", 1000, {a, b});
+    FolderMap map;
+    map.update(root, 0, 0, 1000, 100);
+    expectRect(a, {0, 0, 600, 100});
+    ASSERT_EQ(map.rects().size(), 2u);
+
+    place(a, {-1, -1, -1, -1}); // only a new layout would write it again
+    map.update(root, 0, 0, 1000, 100);
+    expectRect(a, {-1, -1, -1, -1});
+
+    map.update(root, 10, 0, 1000, 100);
+    expectRect(a, {10, 0, 600, 100});
+    EXPECT_EQ(map.rects()[0].x, 10);
+
+    auto c = folder("c", 10);
+    auto other = folder("other", 10, {c});
+    map.update(other, 10, 0, 1000, 100);
+    expectRect(c, {10, 0, 1000, 100});
+    ASSERT_EQ(map.rects().size(), 1u);
+}
+
+TEST(ChildOrdersTest, LargestFirstWithoutTouchingTheStoredOrder) {
+    auto root = folder("root", 6, {folder("one", 1), folder("three", 3), folder("two", 2)});
+    ChildOrders orders;
+    const auto& order = orders.largestFirst(*root);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ((*order[0])->name, "three");
+    EXPECT_EQ((*order[1])->name, "two");
+    EXPECT_EQ((*order[2])->name, "one");
+    EXPECT_EQ(root->children[0]->name, "one");
+    EXPECT_EQ(&orders.largestFirst(*root), &order) << "sorted once";
 }
 
 } // namespace

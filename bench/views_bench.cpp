@@ -1,0 +1,189 @@
+// Frame-build time of the Overview and Folders tabs on a large in-memory
+// tree: one full Dear ImGui frame (NewFrame to Render) without a window or
+// renderer, as the frame loop builds it.
+#include "app/app_state.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <random>
+
+namespace {
+
+constexpr float windowWidth = 1200;
+constexpr float windowHeight = 800;
+constexpr std::size_t folderCount = 120000;
+constexpr std::size_t crowdSize = 10000;
+
+using Node = std::shared_ptr<FolderNode>;
+
+struct BenchTree {
+    Node root;
+    FolderNode* largest = nullptr; // the largest folder under the root
+    FolderNode* crowded = nullptr; // a folder of crowdSize subfolders inside it
+};
+
+Node addFolder(FolderNode& parent, const std::string& name) {
+    auto node = std::make_shared<FolderNode>();
+    node->name = name;
+    node->path = parent.path;
+    if (node->path.back() != '/') {
+        node->path += '/';
+    }
+    node->path += name;
+    node->parent = &parent;
+    parent.children.push_back(node);
+    return node;
+}
+
+void addUp(FolderNode& node) {
+    for (const Node& child : node.children) {
+        addUp(*child);
+        node.totalSize += child->totalSize;
+        node.fileCount += child->fileCount;
+        for (int i = 0; i < categoryCount; ++i) {
+            node.categorySize[i] += child->categorySize[i];
+        }
+    }
+}
+
+// A tree shaped like a system drive: a dozen top-level folders, each folder
+// with up to a dozen subfolders, breadth first until `folderCount` folders,
+// file bytes of every category spread log-uniformly, and one folder holding
+// `crowdSize` subfolders as package caches and mail stores do.
+BenchTree makeBenchTree() {
+    std::mt19937_64 random(20240611);
+    BenchTree tree;
+    tree.root = std::make_shared<FolderNode>();
+    tree.root->name = tree.root->path = "/";
+    std::vector<FolderNode*> queue{tree.root.get()};
+    std::vector<FolderNode*> all;
+    std::size_t made = 1;
+    for (std::size_t next = 0; next < queue.size() && made < folderCount - crowdSize; ++next) {
+        const std::size_t fanout = next == 0 ? 12 : random() % 13;
+        for (std::size_t i = 0; i < fanout && made < folderCount - crowdSize; ++i, ++made) {
+            Node child = addFolder(*queue[next], "folder" + std::to_string(made));
+            queue.push_back(child.get());
+            all.push_back(child.get());
+        }
+    }
+    FolderNode* crowdParent = tree.root->children.front()->children.front().get();
+    tree.crowded = addFolder(*crowdParent, "crowd").get();
+    for (std::size_t i = 0; i < crowdSize; ++i) {
+        all.push_back(addFolder(*tree.crowded, "item" + std::to_string(i)).get());
+    }
+    std::uniform_real_distribution<double> exponent(10, 30);
+    for (FolderNode* folder : all) {
+        const auto bytes = static_cast<std::uint64_t>(std::pow(2.0, exponent(random)));
+        folder->categorySize[random() % categoryCount] += bytes;
+        folder->totalSize += bytes;
+        folder->fileCount += 1 + random() % 20;
+    }
+    addUp(*tree.root);
+    tree.largest = tree.root->children.front().get();
+    for (const Node& child : tree.root->children) {
+        if (child->totalSize > tree.largest->totalSize) {
+            tree.largest = child.get();
+        }
+    }
+    return tree;
+}
+
+const BenchTree& benchTree() {
+    static const BenchTree tree = makeBenchTree();
+    return tree;
+}
+
+class HeadlessGui {
+  public:
+    HeadlessGui() {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(windowWidth, windowHeight);
+        io.DeltaTime = 1.0f / 60.0f;
+        // What the OpenGL 3 back-end declares.
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures | ImGuiBackendFlags_RendererHasVtxOffset;
+    }
+    ~HeadlessGui() { ImGui::DestroyContext(context_); }
+    HeadlessGui(const HeadlessGui&) = delete;
+    HeadlessGui& operator=(const HeadlessGui&) = delete;
+
+    void frame(AppState& app) {
+        ImGui::NewFrame();
+        app.drawMainWindow(windowWidth, windowHeight);
+        ImGui::Render();
+    }
+
+  private:
+    ImGuiContext* context_;
+};
+
+void publish(AppState& app) {
+    std::lock_guard lock(app.scan.resultsMutex);
+    app.scan.root = benchTree().root;
+    app.driveStatus.queried = true;
+    app.driveStatus.lastQuery = std::chrono::steady_clock::now() + std::chrono::hours(24);
+    app.driveStatus.totalGb = 1000;
+    app.driveStatus.usedGb = 500;
+    app.driveStatus.usedPercent = 50;
+}
+
+ImGuiWindow* childWindow(const char* name) {
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::string(window->Name).find(name) != std::string::npos) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The id Dear ImGui gives the tree node of `node`: its name hashed onto the
+// ids of the folders above it, up to the tree pane's own.
+ImGuiID treeNodeId(const FolderNode& node, ImGuiID paneId) {
+    const ImGuiID seed = node.parent->parent == nullptr ? paneId : treeNodeId(*node.parent, paneId);
+    return ImHashStr(node.name.c_str(), 0, seed);
+}
+
+void BM_OverviewFrame(benchmark::State& state) {
+    HeadlessGui gui;
+    AppState app;
+    publish(app);
+    // Over the map, so the hover test, the tooltip and the brightening run too.
+    ImGui::GetIO().AddMousePosEvent(800, 400);
+    gui.frame(app);
+    for (auto _ : state) {
+        gui.frame(app);
+    }
+}
+BENCHMARK(BM_OverviewFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_FoldersFrame(benchmark::State& state) {
+    HeadlessGui gui;
+    AppState app;
+    publish(app);
+    app.activeTab = Tab::Folders;
+    ImGui::GetIO().AddMousePosEvent(300, 400);
+    gui.frame(app);
+    ImGuiWindow* pane = childWindow("/##tree_");
+    for (const FolderNode* open = benchTree().crowded; open != nullptr && open->parent != nullptr;
+         open = open->parent) {
+        pane->StateStorage.SetInt(treeNodeId(*open, pane->ID), 1);
+    }
+    for (const Node& child : benchTree().crowded->parent->children) {
+        if (child.get() == benchTree().crowded) {
+            app.selectedFolder = child;
+        }
+    }
+    gui.frame(app);
+    for (auto _ : state) {
+        gui.frame(app);
+    }
+    state.counters["rows"] = static_cast<double>(benchTree().crowded->children.size());
+}
+BENCHMARK(BM_FoldersFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();
