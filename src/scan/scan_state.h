@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct FolderNode {
     float mapX = 0, mapY = 0, mapWidth = 0, mapHeight = 0;
 };
 
+// The status text at the end of a scan, and when it could not start.
+inline constexpr std::string_view scanCompleteText = "Scan complete!";
+inline constexpr std::string_view scanStoppedText = "Scan stopped.";
+inline constexpr std::string_view scanOutOfMemoryText = "Scan stopped: out of memory.";
+inline constexpr std::string_view scanThreadFailedText = "Scan failed: the scan thread could not be started.";
+
 // A scan's control and its published results. The worker fills private
 // copies while it walks and publishes them once, at the end, under
 // `resultsMutex`; during a walk only the two counters and `statusText` move.
@@ -76,7 +83,8 @@ struct ScanState {
     ScanState& operator=(const ScanState&) = delete;
 
     // UI thread only. Ignored while a scan runs; otherwise resets the results
-    // and starts the worker on `rootPath`.
+    // and starts the worker on `rootPath`. When no thread can be started,
+    // `scanning` stays false and the status text says so.
     void startScan(const std::string& rootPath);
     // UI thread only. Returns once no worker runs any more.
     void stopScan();

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The quarvel-scan command: scans one folder tree with a ScanState and prints
+// what it published, as a report for people or as JSON.
+
+inline constexpr std::string_view scanCommandUsage =
+    "usage: quarvel-scan [--json] [--depth N] [PATH]\n"
+    "Scans the folder tree at PATH (default: the system drive) and prints where the space goes.\n"
+    "  --json     print one JSON document instead of the report\n"
+    "  --depth N  show the folder tree N levels below PATH (default 1; -1 for all)\n";
+
+struct ScanCommandOptions {
+    bool json = false;
+    int depth = 1;    // levels of the tree shown below the root; -1 for all
+    std::string path; // empty for the system drive
+    bool help = false;
+    std::string error; // what was wrong with the arguments; empty when they were fine
+};
+
+// `arguments` without the program's name.
+ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arguments);
+
+// The published results of a finished scan, copied under the locks.
+struct ScanSnapshot {
+    std::string rootPath;
+    std::string status;
+    std::uint64_t filesScanned = 0;
+    std::uint64_t bytesScanned = 0;
+    std::map<CategoryId, CategoryStats> categories;
+    std::vector<LargeFileEntry> largeFiles;
+    std::shared_ptr<const FolderNode> root; // none when no scan could run
+};
+
+ScanSnapshot takeSnapshot(ScanState& state, const std::string& rootPath);
+
+// The readable report: root, status, totals, the five categories, the tree
+// `depth` levels deep (largest first, with each folder's share of the root)
+// and the large files. Control characters in names are shown as '?'.
+std::string scanReportText(const ScanSnapshot& snapshot, int depth);
+
+// One JSON document with the same content. Bytes that are not valid UTF-8
+// become U+FFFD.
+std::string scanReportJson(const ScanSnapshot& snapshot, int depth);
+
+// The progress line shown while scanning, at most `columns` - 1 characters
+// wide; `usedBytes` is the used space of the scanned drive, 0 when unknown.
+std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
+                         std::string_view currentPath, int columns);
+
+// `path` cut to at most `maxLength` bytes by dropping its start, which
+// becomes "...", at a character boundary.
+std::string shortenPath(std::string_view path, std::size_t maxLength);
+
+// `text` with control characters replaced by '?', safe to print to a terminal.
+std::string printable(std::string_view text);

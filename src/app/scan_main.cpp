@@ -1,0 +1,114 @@
+// quarvel-scan: the scan engine without a window, for servers, scripts and
+// benchmarks. It drives the same ScanState as the interface.
+
+#include "app/scan_command.h"
+#include "platform/system_drive.h"
+#include "platform/terminal.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Set by the SIGINT handler, read by the waiting loop; a signal handler can
+// reach nothing else.
+volatile std::sig_atomic_t interruptRequested = 0;
+
+void onInterrupt(int) {
+    interruptRequested = 1;
+}
+
+constexpr auto pollInterval = std::chrono::milliseconds(20);
+constexpr int pollsPerProgressLine = 5;
+
+// The folder can be listed: it exists, is a folder and may be read.
+bool checkReadableFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    if (error) {
+        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", printable(path).c_str(),
+                     error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t usedSpaceOf(const std::string& path) {
+    std::error_code error;
+    const auto space = std::filesystem::space(path, error);
+    return error || space.available > space.capacity ? 0 : space.capacity - space.available;
+}
+
+void showProgress(ScanState& state, std::uint64_t usedBytes) {
+    std::string current;
+    {
+        std::lock_guard lock(state.statusMutex);
+        current = state.statusText;
+    }
+    const std::string line =
+        progressLine(state.filesScanned, state.bytesScanned, usedBytes, current, standardErrorColumns());
+    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+    std::fflush(stderr);
+}
+
+void clearProgress() {
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+}
+
+// Waits for the scan to end; Ctrl-C stops it through stopScan.
+void waitForScan(ScanState& state, bool showingProgress, std::uint64_t usedBytes) {
+    for (int poll = 0; state.scanning && !interruptRequested; ++poll) {
+        if (showingProgress && poll % pollsPerProgressLine == 0) {
+            showProgress(state, usedBytes);
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+    state.stopScan();
+    if (showingProgress) {
+        clearProgress();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const ScanCommandOptions options =
+        parseScanCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "quarvel-scan: %s\n%.*s", options.error.c_str(),
+                     static_cast<int>(scanCommandUsage.size()), scanCommandUsage.data());
+        return 2;
+    }
+    if (options.help) {
+        std::fwrite(scanCommandUsage.data(), 1, scanCommandUsage.size(), stdout);
+        return 0;
+    }
+    const std::string rootPath = options.path.empty() ? systemDrivePath() : options.path;
+    if (!checkReadableFolder(rootPath)) {
+        return 1;
+    }
+
+    std::signal(SIGINT, onInterrupt);
+    const bool showingProgress = standardErrorIsTerminal();
+    ScanState state;
+    state.startScan(rootPath);
+    waitForScan(state, showingProgress, showingProgress ? usedSpaceOf(rootPath) : 0);
+
+    const ScanSnapshot snapshot = takeSnapshot(state, rootPath);
+    if (!snapshot.root) {
+        std::fprintf(stderr, "quarvel-scan: %s\n", snapshot.status.c_str());
+        return 1;
+    }
+    const std::string output =
+        options.json ? scanReportJson(snapshot, options.depth) : scanReportText(snapshot, options.depth);
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    std::fflush(stdout);
+    return interruptRequested ? 130 : 0;
+}

@@ -1,0 +1,268 @@
+#include "platform/directory_walk.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Bytes asked of one getdents64 call: room for thousands of entries, so most
+// folders are listed in one call plus the one that reports the end.
+constexpr std::size_t listingBatchSize = 256 * 1024;
+// Folders below the root held open at most. A deeper tree closes the folders
+// highest up and opens them again, by name from the root, on the way back;
+// so depth is limited neither by PATH_MAX nor by the descriptor limit.
+constexpr std::size_t openFolderWindow = 64;
+
+constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    ~FileDescriptor() { reset(); }
+
+    int get() const { return fd; }
+    bool isOpen() const { return fd >= 0; }
+    void reset() {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+  private:
+    int fd = -1;
+};
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& id) const noexcept {
+        return std::hash<ino_t>{}(id.inode) ^ (std::hash<dev_t>{}(id.device) << 1);
+    }
+};
+
+FileIdentity identityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino};
+}
+
+// One folder on the way from the root to the folder being listed.
+struct Level {
+    FileDescriptor folder;     // closed while the level is outside the window of open folders
+    FileIdentity identity;     // checked when the folder is opened again
+    std::vector<char> listing; // all its getdents64 records, read on entry
+    std::size_t next = 0;      // offset of the next record to report
+    std::size_t current = 0;   // offset of the record reported last
+
+    const dirent64& recordAt(std::size_t offset) const {
+        return *reinterpret_cast<const dirent64*>(listing.data() + offset);
+    }
+    bool exhausted() const { return next >= listing.size(); }
+    void abandon() { next = listing.size(); }
+};
+
+} // namespace
+
+struct DirectoryWalk::Walker {
+    dev_t rootDevice = 0;
+    // levels[0] is the root, the last one the folder being listed. The root
+    // stays open throughout.
+    std::vector<Level> levels;
+    std::vector<char> batch = std::vector<char>(listingBatchSize);
+    // Files with more than one hard link already reported.
+    std::unordered_set<FileIdentity, FileIdentityHash> linkedFilesSeen;
+
+    explicit Walker(const std::string& rootPath) {
+        FileDescriptor root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat status;
+        if (!root.isOpen() || ::fstat(root.get(), &status) != 0) {
+            return;
+        }
+        rootDevice = status.st_dev;
+        Level level;
+        level.identity = identityOf(status);
+        readListing(root.get(), level.listing);
+        level.folder = std::move(root);
+        levels.push_back(std::move(level));
+    }
+
+    bool next(WalkEvent& event) {
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.exhausted()) {
+                levels.pop_back();
+                if (levels.empty()) {
+                    return false;
+                }
+                event = {WalkEventKind::FolderEnd, {}, 0};
+                return true;
+            }
+            if (!level.folder.isOpen()) {
+                reopen(levels.size() - 1);
+                continue;
+            }
+            const dirent64& entry = level.recordAt(level.next);
+            level.current = level.next;
+            level.next += entry.d_reclen;
+            const std::string_view name = entry.d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            event = {WalkEventKind::Nothing, name, 0};
+            examine(entry, event);
+            return true;
+        }
+        return false;
+    }
+
+    // Decides what an entry is with at most two status calls; folders need
+    // none, since the listing gives their type.
+    void examine(const dirent64& entry, WalkEvent& event) {
+        const int folder = levels.back().folder.get();
+        struct stat status;
+        switch (entry.d_type) {
+        case DT_DIR:
+            event.kind = WalkEventKind::Folder;
+            enterFolder(entry.d_name);
+            return;
+        case DT_REG:
+            if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
+                describe(status, false, entry.d_name, event);
+            }
+            return;
+        case DT_LNK:
+            if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
+                describe(status, true, entry.d_name, event);
+            }
+            return;
+        case DT_UNKNOWN:
+            if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                return;
+            }
+            if (!S_ISLNK(status.st_mode)) {
+                describe(status, false, entry.d_name, event);
+            } else if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
+                describe(status, true, entry.d_name, event);
+            }
+            return;
+        default: // FIFOs, sockets and devices: never opened, never counted
+            return;
+        }
+    }
+
+    void describe(const struct stat& status, bool throughLink, const char* name, WalkEvent& event) {
+        if (S_ISDIR(status.st_mode)) {
+            event.kind = WalkEventKind::Folder;
+            if (throughLink) {
+                levels.emplace_back();
+            } else {
+                enterFolder(name);
+            }
+        } else if (S_ISREG(status.st_mode)) {
+            if (!throughLink && status.st_nlink > 1 && !linkedFilesSeen.insert(identityOf(status)).second) {
+                return;
+            }
+            event.kind = WalkEventKind::File;
+            event.size = static_cast<std::uint64_t>(status.st_size);
+        }
+    }
+
+    // Pushes the folder as a new level; it stays empty (reported, not
+    // entered) when it cannot be opened or lies on another file system.
+    void enterFolder(const char* name) {
+        Level child;
+        FileDescriptor folder(::openat(levels.back().folder.get(), name, folderOpenFlags));
+        struct stat status;
+        if (folder.isOpen() && ::fstat(folder.get(), &status) == 0 && status.st_dev == rootDevice) {
+            child.identity = identityOf(status);
+            readListing(folder.get(), child.listing);
+            child.folder = std::move(folder);
+        }
+        levels.push_back(std::move(child));
+        const std::size_t depth = levels.size() - 1;
+        if (depth > openFolderWindow) {
+            levels[depth - openFolderWindow].folder.reset();
+        }
+    }
+
+    // Reads the whole listing; a failure part way keeps what came before it.
+    void readListing(int folder, std::vector<char>& listing) {
+        for (;;) {
+            const ssize_t got = ::getdents64(folder, batch.data(), batch.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return;
+            }
+            listing.insert(listing.end(), batch.data(), batch.data() + got);
+        }
+    }
+
+    // Opens the folders from the root down to levels[index] again, by the
+    // names their parents listed, keeping the lower half of the window open.
+    // A folder that is no longer the one that was listed (moved or replaced
+    // meanwhile) ends its listing and that of every level below it.
+    void reopen(std::size_t index) {
+        const std::size_t keepFrom = index > openFolderWindow / 2 ? index - openFolderWindow / 2 + 1 : 1;
+        FileDescriptor passage; // a folder above the kept ones, open only to reach the next
+        int parent = levels[0].folder.get();
+        for (std::size_t i = 1; i <= index; ++i) {
+            Level& level = levels[i];
+            if (!level.folder.isOpen()) {
+                const Level& above = levels[i - 1];
+                FileDescriptor folder(
+                    ::openat(parent, above.recordAt(above.current).d_name, folderOpenFlags));
+                struct stat status;
+                if (!folder.isOpen() || ::fstat(folder.get(), &status) != 0 ||
+                    identityOf(status) != level.identity) {
+                    for (std::size_t j = i; j <= index; ++j) {
+                        levels[j].abandon();
+                    }
+                    return;
+                }
+                if (i >= keepFrom) {
+                    level.folder = std::move(folder);
+                } else {
+                    passage = std::move(folder);
+                }
+            }
+            parent = level.folder.isOpen() ? level.folder.get() : passage.get();
+        }
+    }
+};
+
+DirectoryWalk::DirectoryWalk(const std::string& rootPath) : walker(std::make_unique<Walker>(rootPath)) {}
+
+DirectoryWalk::~DirectoryWalk() = default;
+
+bool DirectoryWalk::next(WalkEvent& event) {
+    return walker->next(event);
+}
+
+void appendPathComponent(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') {
+        path.push_back('/');
+    }
+    path.append(name);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <string_view>
+
+// The category of a file by its extension: the lower-cased extension with its
+// leading dot (".exe"), or empty. The comparison is exact and case-sensitive;
+// the caller lower-cases. Anything not in the list is Other. Pure; any thread
+// may call it.
+CategoryId classifyExtension(std::string_view extension);

@@ -1,0 +1,220 @@
+#include "platform/directory_walk.h"
+#include "scan/classify_extension.h"
+#include "scan/scan_state.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::uint64_t largeFileThreshold = 52428800;
+constexpr std::size_t largeFileLimit = 100;
+constexpr std::uint64_t statusRefreshInterval = 100;
+
+// The longest extension in the classifier's list, dot included; longer ones
+// cannot match and are not lower-cased.
+constexpr std::size_t longestKnownExtension = 6;
+
+CategoryId categoryOfFileName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return classifyExtension({});
+    }
+    const std::string_view extension = name.substr(dot);
+    if (extension.size() > longestKnownExtension) {
+        return CategoryId::Other;
+    }
+    char lowered[longestKnownExtension];
+    std::transform(extension.begin(), extension.end(), lowered,
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return classifyExtension({lowered, extension.size()});
+}
+
+bool largerFile(const LargeFileEntry& a, const LargeFileEntry& b) {
+    return a.size > b.size;
+}
+
+// What one walk gathers, private to the worker thread until it publishes.
+// Folder totals are rolled up into the parent when a folder is left, so each
+// file costs one update whatever its depth; leaving every open folder at the
+// end (completed, stopped or cut short) gives each folder its cumulative
+// totals.
+class TreeBuilder {
+  public:
+    explicit TreeBuilder(const std::string& rootPath) : root(std::make_shared<FolderNode>()) {
+        root->name = rootPath;
+        root->path = rootPath;
+        for (int i = 0; i < categoryCount; ++i) {
+            const auto id = static_cast<CategoryId>(i);
+            categories[id] = CategoryStats{categoryLabel(id), 0, 0};
+        }
+        openFolders.push_back({root.get(), 0});
+        currentPath = rootPath;
+    }
+
+    // The full path of an entry of the folder being listed.
+    const std::string& pathOf(std::string_view name) {
+        scratchPath.assign(currentPath);
+        appendPathComponent(scratchPath, name);
+        return scratchPath;
+    }
+
+    void enterFolder(std::string_view name) {
+        auto node = std::make_shared<FolderNode>();
+        node->name = name;
+        node->path = pathOf(name);
+        FolderNode* parent = openFolders.back().node;
+        node->parent = parent;
+        parent->children.push_back(node);
+        openFolders.push_back({node.get(), currentPath.size()});
+        currentPath.assign(node->path);
+    }
+
+    void leaveFolder() {
+        const OpenFolder left = openFolders.back();
+        openFolders.pop_back();
+        currentPath.resize(left.parentPathLength);
+        FolderNode* folder = left.node;
+        folder->children.shrink_to_fit();
+        FolderNode* parent = openFolders.back().node;
+        parent->totalSize += folder->totalSize;
+        parent->fileCount += folder->fileCount;
+        for (int i = 0; i < categoryCount; ++i) {
+            parent->categorySize[i] += folder->categorySize[i];
+        }
+    }
+
+    void leaveAllFolders() {
+        while (openFolders.size() > 1) {
+            leaveFolder();
+        }
+    }
+
+    void addFile(std::string_view name, std::uint64_t size, CategoryId category) {
+        CategoryStats& row = categories[category];
+        row.totalSize += size;
+        row.fileCount += 1;
+        FolderNode* folder = openFolders.back().node;
+        folder->totalSize += size;
+        folder->fileCount += 1;
+        folder->categorySize[static_cast<int>(category)] += size;
+        if (size > largeFileThreshold) {
+            keepIfLarge(name, size, category);
+        }
+    }
+
+    // Sorts the large files largest first (ties in no defined order).
+    void finishLargeFiles() { std::sort_heap(largeFiles.begin(), largeFiles.end(), largerFile); }
+
+    std::shared_ptr<FolderNode> root;
+    std::map<CategoryId, CategoryStats> categories;
+    // While walking: a heap of at most largeFileLimit entries, smallest on top.
+    std::vector<LargeFileEntry> largeFiles;
+
+  private:
+    void keepIfLarge(std::string_view name, std::uint64_t size, CategoryId category) {
+        if (largeFiles.size() == largeFileLimit) {
+            if (size <= largeFiles.front().size) {
+                return;
+            }
+            std::pop_heap(largeFiles.begin(), largeFiles.end(), largerFile);
+            largeFiles.pop_back();
+        }
+        largeFiles.push_back({pathOf(name), size, category});
+        std::push_heap(largeFiles.begin(), largeFiles.end(), largerFile);
+    }
+
+    struct OpenFolder {
+        FolderNode* node;
+        std::size_t parentPathLength;
+    };
+    std::vector<OpenFolder> openFolders; // the root first, the folder being listed last
+    std::string currentPath;             // the path of the folder being listed
+    std::string scratchPath;
+};
+
+void setStatusText(ScanState& state, std::string_view text) {
+    std::lock_guard lock(state.statusMutex);
+    state.statusText.assign(text);
+}
+
+// Walks until the tree is done or a stop is requested.
+void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
+    DirectoryWalk walk(rootPath);
+    WalkEvent event;
+    while (!state.stopRequested && walk.next(event)) {
+        if (event.kind == WalkEventKind::FolderEnd) {
+            tree.leaveFolder();
+            continue;
+        }
+        if (state.filesScanned % statusRefreshInterval == 0) {
+            setStatusText(state, tree.pathOf(event.name));
+        }
+        switch (event.kind) {
+        case WalkEventKind::Folder:
+            tree.enterFolder(event.name);
+            break;
+        case WalkEventKind::File:
+            tree.addFile(event.name, event.size, categoryOfFileName(event.name));
+            state.bytesScanned += event.size;
+            state.filesScanned += 1;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void publish(ScanState& state, TreeBuilder& tree) {
+    tree.leaveAllFolders();
+    tree.finishLargeFiles();
+    std::lock_guard lock(state.resultsMutex);
+    state.categories = std::move(tree.categories);
+    state.largeFiles = std::move(tree.largeFiles);
+    state.root = std::move(tree.root);
+}
+
+// The worker thread. Nothing escapes it: running out of memory ends the walk
+// early and publishes what was gathered; `scanning` is cleared last whatever
+// happened.
+void scanWorker(ScanState& state, std::string rootPath) {
+    std::string_view finalText;
+    try {
+        TreeBuilder tree(rootPath);
+        try {
+            walk(state, tree, rootPath);
+            finalText = state.stopRequested ? scanStoppedText : scanCompleteText;
+        } catch (const std::bad_alloc&) {
+            finalText = scanOutOfMemoryText;
+        }
+        publish(state, tree);
+    } catch (const std::bad_alloc&) {
+        finalText = scanOutOfMemoryText;
+    }
+    try {
+        setStatusText(state, finalText);
+    } catch (const std::bad_alloc&) {
+        // The status keeps the last path shown; `scanning` still ends below.
+    }
+    state.scanning = false;
+}
+
+} // namespace
+
+void ScanState::startScan(const std::string& rootPath) {
+    if (scanning) {
+        return;
+    }
+    resetResults();
+    scanning = true;
+    try {
+        worker = std::thread(scanWorker, std::ref(*this), rootPath);
+    } catch (const std::exception&) {
+        scanning = false;
+        std::lock_guard lock(statusMutex);
+        statusText = scanThreadFailedText;
+    }
+}

@@ -1,0 +1,171 @@
+#include "fixture_tree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        throw std::runtime_error("fixture: " + what + ": " + std::strerror(errno));
+    }
+}
+
+void makeParents(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+}
+
+// Empties the folder open as `folder`, whatever its depth, without ever
+// building a path; closes `folder`.
+void removeContents(int folder) {
+    DIR* listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        ::close(folder);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    const int fd = ::dirfd(listing);
+    for (const auto& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0) {
+            continue;
+        }
+        ::fchmodat(fd, name.c_str(), 0700, 0);
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            removeContents(sub);
+        }
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(listing);
+}
+
+} // namespace
+
+FixtureTree::FixtureTree() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quarvel-test-XXXXXX";
+    check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+    root = pattern;
+    check(::chmod(root.c_str(), 0755) == 0, "chmod " + root);
+}
+
+FixtureTree::~FixtureTree() {
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        removeContents(fd);
+    }
+    ::rmdir(root.c_str());
+}
+
+void FixtureTree::folder(const std::string& relative) {
+    std::filesystem::create_directories(pathOf(relative));
+}
+
+void FixtureTree::file(const std::string& relative, std::uint64_t size) {
+    const std::string path = pathOf(relative);
+    makeParents(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + path);
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ::close(fd);
+    check(sized, "truncate " + path);
+}
+
+void FixtureTree::symlink(const std::string& relative, const std::string& target) {
+    const std::string path = pathOf(relative);
+    makeParents(path);
+    check(::symlink(target.c_str(), path.c_str()) == 0, "symlink " + path);
+}
+
+void FixtureTree::hardLink(const std::string& relative, const std::string& existing) {
+    const std::string path = pathOf(relative);
+    makeParents(path);
+    check(::link(pathOf(existing).c_str(), path.c_str()) == 0, "link " + path);
+}
+
+void FixtureTree::fifo(const std::string& relative) {
+    const std::string path = pathOf(relative);
+    makeParents(path);
+    check(::mkfifo(path.c_str(), 0644) == 0, "mkfifo " + path);
+}
+
+void FixtureTree::socket(const std::string& relative) {
+    const std::string path = pathOf(relative);
+    makeParents(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    check(path.size() < sizeof(address.sun_path), "socket path too long " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    check(fd >= 0, "socket");
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    check(bound, "bind " + path);
+}
+
+void FixtureTree::setMode(const std::string& relative, mode_t mode) {
+    check(::chmod(pathOf(relative).c_str(), mode) == 0, "chmod " + relative);
+}
+
+std::string FixtureTree::chain(const std::string& relative, const std::string& name, int depth, int filesEach,
+                               std::uint64_t deepestFileSize) {
+    folder(relative);
+    const std::string base = pathOf(relative);
+    // Half the files are made before each subfolder and half after it, with
+    // names that differ per level, so that listings put the subfolder in
+    // varying places among them.
+    const auto descend = [&](int from, int to) {
+        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(fd >= 0, "open " + base);
+        for (int level = 0; level < depth; ++level) {
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            check(sub >= 0, "mkdirat " + name);
+            fd = sub;
+            for (int i = from; i < to; ++i) {
+                const std::string file = std::string("f")
+                                             .append(std::to_string(level))
+                                             .append("-")
+                                             .append(std::to_string(i))
+                                             .append(".txt");
+                const int created = ::openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                check(created >= 0, "create " + file);
+                ::close(created);
+            }
+        }
+        return fd;
+    };
+    ::close(descend(0, filesEach / 2));
+    const int fd = descend(filesEach / 2, filesEach);
+    if (deepestFileSize > 0) {
+        const int created = ::openat(fd, "deepest.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const bool sized = created >= 0 && ::ftruncate(created, static_cast<off_t>(deepestFileSize)) == 0;
+        if (created >= 0) {
+            ::close(created);
+        }
+        check(sized, "create deepest.bin");
+    }
+    ::close(fd);
+    std::string path = base;
+    for (int level = 0; level < depth; ++level) {
+        path += "/" + name;
+    }
+    return path;
+}

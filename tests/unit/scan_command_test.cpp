@@ -1,0 +1,196 @@
+#include "app/scan_command.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool json;
+        int depth;
+        std::string path;
+    };
+    const Case cases[] = {
+        {{}, false, 1, ""},
+        {{"/srv"}, false, 1, "/srv"},
+        {{"--json"}, true, 1, ""},
+        {{"--depth", "3", "/srv", "--json"}, true, 3, "/srv"},
+        {{"--depth", "-1"}, false, -1, ""},
+        {{"--depth", "0", "--", "-odd-name"}, false, 0, "-odd-name"},
+        {{"-"}, false, 1, "-"},
+    };
+    for (const auto& c : cases) {
+        const ScanCommandOptions options = parseScanCommandArguments(c.arguments);
+        EXPECT_EQ(options.error, "") << testing::PrintToString(c.arguments);
+        EXPECT_EQ(options.json, c.json);
+        EXPECT_EQ(options.depth, c.depth);
+        EXPECT_EQ(options.path, c.path);
+        EXPECT_FALSE(options.help);
+    }
+    EXPECT_TRUE(parseScanCommandArguments({"--help"}).help);
+}
+
+TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--jsn"},         {"-j"},     {"--depth"},       {"--depth", "x"},
+        {"--depth", "-2"}, {"a", "b"}, {"--depth", "2x"}, {"--depth", "99999999999"},
+        {"--depth", ""},
+    };
+    for (const auto& arguments : bad) {
+        EXPECT_NE(parseScanCommandArguments(arguments).error, "") << testing::PrintToString(arguments);
+    }
+}
+
+// root (1100 bytes) with "small" (100) and "big" (1000, holding "inner" 600),
+// listed in that walk order.
+ScanSnapshot sampleSnapshot() {
+    auto root = std::make_shared<FolderNode>();
+    root->name = root->path = "/data";
+    const auto addChild = [](FolderNode& parent, const std::string& name, std::uint64_t size) {
+        auto child = std::make_shared<FolderNode>();
+        child->name = name;
+        child->path = parent.path + "/" + name;
+        child->totalSize = size;
+        child->fileCount = 1;
+        child->categorySize[static_cast<int>(CategoryId::Other)] = size;
+        child->parent = &parent;
+        parent.children.push_back(child);
+        return child.get();
+    };
+    addChild(*root, "small", 100);
+    FolderNode* big = addChild(*root, "big", 1000);
+    addChild(*big, "inner", 600);
+    root->totalSize = 1100;
+    root->fileCount = 2;
+    root->categorySize[static_cast<int>(CategoryId::Other)] = 1100;
+
+    ScanSnapshot snapshot;
+    snapshot.rootPath = "/data";
+    snapshot.status = "Scan complete!";
+    snapshot.filesScanned = 2;
+    snapshot.bytesScanned = 1100;
+    for (int i = 0; i < categoryCount; ++i) {
+        const auto id = static_cast<CategoryId>(i);
+        snapshot.categories[id] = {categoryLabel(id), 0, 0};
+    }
+    snapshot.categories[CategoryId::Other] = {"Other", 1100, 2};
+    snapshot.largeFiles = {{"/data/big/inner/movie.mkv", 62914560, CategoryId::Media}};
+    snapshot.root = root;
+    return snapshot;
+}
+
+TEST(ScanReportJsonTest, HasTheDocumentedShapeWithChildrenLargestFirst) {
+    const auto document = nlohmann::json::parse(scanReportJson(sampleSnapshot(), -1));
+
+    EXPECT_EQ(document["root"], "/data");
+    EXPECT_EQ(document["status"], "Scan complete!");
+    EXPECT_EQ(document["filesScanned"], 2);
+    EXPECT_EQ(document["bytesScanned"], 1100);
+    ASSERT_EQ(document["categories"].size(), 5u);
+    for (int i = 0; i < categoryCount; ++i) {
+        const auto& row = document["categories"][i];
+        EXPECT_EQ(row["id"], i);
+        EXPECT_EQ(row["label"], categoryLabel(static_cast<CategoryId>(i)));
+        EXPECT_TRUE(row["totalSize"].is_number_unsigned());
+        EXPECT_TRUE(row["fileCount"].is_number_unsigned());
+    }
+    EXPECT_EQ(document["categories"][4]["totalSize"], 1100);
+    ASSERT_EQ(document["largeFiles"].size(), 1u);
+    EXPECT_EQ(document["largeFiles"][0],
+              nlohmann::json({{"path", "/data/big/inner/movie.mkv"}, {"size", 62914560}, {"category", 1}}));
+
+    const auto& tree = document["tree"];
+    EXPECT_EQ(tree["name"], "/data");
+    EXPECT_EQ(tree["path"], "/data");
+    EXPECT_EQ(tree["totalSize"], 1100);
+    EXPECT_EQ(tree["fileCount"], 2);
+    EXPECT_EQ(tree["categorySize"], nlohmann::json({0, 0, 0, 0, 1100}));
+    ASSERT_EQ(tree["children"].size(), 2u);
+    EXPECT_EQ(tree["children"][0]["name"], "big");
+    EXPECT_EQ(tree["children"][1]["name"], "small");
+    EXPECT_EQ(tree["children"][0]["children"][0]["path"], "/data/big/inner");
+    EXPECT_EQ(tree["children"][0]["children"][0]["children"], nlohmann::json::array());
+}
+
+TEST(ScanReportJsonTest, KeysComeInTheDocumentedOrder) {
+    const std::string text = scanReportJson(sampleSnapshot(), 0);
+    std::size_t last = 0;
+    for (const char* key : {"\"root\"", "\"status\"", "\"filesScanned\"", "\"bytesScanned\"",
+                            "\"categories\"", "\"largeFiles\"", "\"tree\""}) {
+        const std::size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+}
+
+TEST(ScanReportJsonTest, DepthLimitsTheTree) {
+    const auto depthZero = nlohmann::json::parse(scanReportJson(sampleSnapshot(), 0));
+    EXPECT_EQ(depthZero["tree"]["children"], nlohmann::json::array());
+    const auto depthOne = nlohmann::json::parse(scanReportJson(sampleSnapshot(), 1));
+    ASSERT_EQ(depthOne["tree"]["children"].size(), 2u);
+    EXPECT_EQ(depthOne["tree"]["children"][0]["children"], nlohmann::json::array());
+}
+
+TEST(ScanReportJsonTest, InvalidUtf8BecomesTheReplacementCharacter) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    snapshot.largeFiles[0].path = "/data/caf\xE9\xFF.mkv";
+    const std::string text = scanReportJson(snapshot, 0);
+    const auto document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["largeFiles"][0]["path"], "/data/caf\xEF\xBF\xBD\xEF\xBF\xBD.mkv");
+    const std::string valid = "/data/caf\xC3\xA9";
+    snapshot.largeFiles[0].path = valid;
+    EXPECT_EQ(nlohmann::json::parse(scanReportJson(snapshot, 0))["largeFiles"][0]["path"], valid);
+}
+
+TEST(ScanReportTextTest, ShowsTotalsCategoriesTreeAndLargeFiles) {
+    const std::string report = scanReportText(sampleSnapshot(), 1);
+
+    EXPECT_NE(report.find("Root:    /data\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Status:  Scan complete!\n"), std::string::npos);
+    EXPECT_NE(report.find("Files:   2 files, 1 KB\n"), std::string::npos);
+    for (int i = 0; i < categoryCount; ++i) {
+        EXPECT_NE(report.find(categoryLabel(static_cast<CategoryId>(i))), std::string::npos);
+    }
+    const std::size_t big = report.find("  90.9%    big\n");
+    const std::size_t small = report.find("   9.1%    small\n");
+    EXPECT_NE(big, std::string::npos) << report;
+    EXPECT_LT(big, small);
+    EXPECT_EQ(report.find("inner\n"), std::string::npos) << "deeper than the depth asked for";
+    EXPECT_NE(report.find("60.0 MB  Media (.mp4, .jpg, .mp3)   /data/big/inner/movie.mkv\n"),
+              std::string::npos);
+    EXPECT_NE(scanReportText(sampleSnapshot(), -1).find("inner\n"), std::string::npos);
+}
+
+TEST(ScanReportTextTest, ControlCharactersInNamesCannotReachTheTerminal) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    snapshot.largeFiles[0].path = "/data/\x1b]0;title\x07\n.mkv";
+    const std::string report = scanReportText(snapshot, 0);
+    EXPECT_EQ(report.find('\x1b'), std::string::npos);
+    EXPECT_NE(report.find("/data/?]0;title??.mkv"), std::string::npos);
+}
+
+TEST(ProgressLineTest, FitsTheTerminalAndKeepsTheEndOfThePath) {
+    const std::string path = "/very/long/path/" + std::string(200, 'x') + "/file.txt";
+    const std::string line = progressLine(1234, 2048, 4096, path, 80);
+    EXPECT_EQ(line.size(), 79u);
+    EXPECT_EQ(line.rfind("1234 files, 2 KB (50.0% of used space)  ...", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 9), "/file.txt");
+
+    EXPECT_EQ(progressLine(5, 10, 0, "/a", 80), "5 files, 10 B  /a");
+    EXPECT_EQ(progressLine(5, 10, 0, "/a/long/path/name", 20), "5 files, 10 B");
+    EXPECT_LE(progressLine(5, 10, 100, "/a", 8).size(), 7u);
+}
+
+TEST(ShortenPathTest, CutsAtTheStartAndNeverInsideACharacter) {
+    EXPECT_EQ(shortenPath("/short", 10), "/short");
+    EXPECT_EQ(shortenPath("/abcdefghij", 8), "...fghij");
+    EXPECT_EQ(shortenPath("/x/\xC3\xA9t\xC3\xA9", 7), "...t\xC3\xA9");
+    EXPECT_EQ(shortenPath("/abc", 2), "..");
+}
+
+} // namespace
