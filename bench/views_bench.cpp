@@ -56,14 +56,15 @@ BenchTree makeBenchTree() {
     std::mt19937_64 random(20240611);
     BenchTree tree;
     tree.root = std::make_shared<FolderNode>();
-    tree.root->name = tree.root->path = "/";
+    tree.root->name = std::string(1, '/');
+    tree.root->path = tree.root->name;
     std::vector<FolderNode*> queue{tree.root.get()};
     std::vector<FolderNode*> all;
     std::size_t made = 1;
     for (std::size_t next = 0; next < queue.size() && made < folderCount - crowdSize; ++next) {
         const std::size_t fanout = next == 0 ? 12 : random() % 13;
         for (std::size_t i = 0; i < fanout && made < folderCount - crowdSize; ++i, ++made) {
-            Node child = addFolder(*queue[next], "folder" + std::to_string(made));
+            Node child = addFolder(*queue[next], std::string("folder") + std::to_string(made));
             queue.push_back(child.get());
             all.push_back(child.get());
         }
@@ -71,7 +72,7 @@ BenchTree makeBenchTree() {
     FolderNode* crowdParent = tree.root->children.front()->children.front().get();
     tree.crowded = addFolder(*crowdParent, "crowd").get();
     for (std::size_t i = 0; i < crowdSize; ++i) {
-        all.push_back(addFolder(*tree.crowded, "item" + std::to_string(i)).get());
+        all.push_back(addFolder(*tree.crowded, std::string("item") + std::to_string(i)).get());
     }
     std::uniform_real_distribution<double> exponent(10, 30);
     for (FolderNode* folder : all) {

@@ -75,7 +75,7 @@ TEST_F(FoldersTabTest, TopLevelIsTheRootsFoldersLargestFirstWithTheirSizes) {
 TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     std::vector<Node> subfolders;
     for (int i = 1; i <= 35; ++i) {
-        subfolders.push_back(makeFolder("/big/sub" + std::to_string(i), 1024 * i));
+        subfolders.push_back(makeFolder(std::string("/big/sub") + std::to_string(i), 1024 * i));
     }
     std::rotate(subfolders.begin(), subfolders.begin() + 17,
                 subfolders.end()); // walk order is not size order
@@ -90,7 +90,7 @@ TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
         << shown;
     std::string rows;
     for (int i = 35; i >= 16; --i) {
-        rows += "sub" + std::to_string(i) + " " + std::to_string(i) + " KB\n";
+        rows += std::string("sub") + std::to_string(i) + " " + std::to_string(i) + " KB\n";
     }
     EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ Open in Explorer ]"), std::string::npos) << shown;
     EXPECT_EQ(row(ui, "sub35"), nullptr) << "selecting by the name does not open the folder";
@@ -201,8 +201,9 @@ TEST_F(FoldersTabTest, OpenInExplorerHandsTheSelectedFoldersPath) {
 TEST_F(FoldersTabTest, ALongTreeDrawsOnlyTheRowsInViewEachWhereTheWholeTreeWouldPutIt) {
     std::vector<Node> folders;
     for (int i = 0; i < 300; ++i) {
-        const std::string name = "f" + std::to_string(1000 + i);
-        folders.push_back(makeFolder("/" + name, 100000 - i, {makeFolder("/" + name + "/inside", 1)}));
+        const std::string name = std::string("f") + std::to_string(1000 + i);
+        const std::string path = std::string(1, '/') + name;
+        folders.push_back(makeFolder(path, 100000 - i, {makeFolder(path + "/inside", 1)}));
     }
     publish(app, makeFolder("/", 0, folders));
     ui.setTextCapture(false);
