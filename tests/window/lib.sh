@@ -119,3 +119,25 @@ close_and_expect_exit() {
     [ -n "$code" ] || fail "the program did not end after the close request"
     [ "$code" = "$want" ] || { cat "$work/program.log" >&2; fail "exit code $code, expected $want"; }
 }
+
+# Prints the first y from $2 up to $3 at which the pixel in column $1 has the
+# colour $4 ("r,g,b"), in a fresh screenshot; prints nothing when none has.
+first_row_of_color() {
+    local x=$1 from=$2 to=$3 want=$4
+    screenshot || return 0
+    convert "$work/shot.png" -crop "1x$((to - from))+$x+$from" +repage -depth 8 txt:- |
+        sed -nE 's/^0,([0-9]+): \(([0-9]+),([0-9]+),([0-9]+).*/\1 \2,\3,\4/p' |
+        awk -v want="$want" -v from="$from" 'found == "" && $2 == want { found = from + $1 } END { if (found != "") print found }'
+}
+
+# Prints how many pixels of the area $3 x $4 at ($1, $2) in the last
+# screenshot are brighter than half grey: the pixels of drawn text.
+bright_pixels() {
+    convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -colorspace Gray -threshold 50% -format "%[fx:round(mean*w*h)]" info:
+}
+
+# Keeps the last screenshot among the artifacts as $1.png.
+keep_screenshot() {
+    cp "$work/shot.png" "$artifacts/$1.png"
+    echo "screenshot: $artifacts/$1.png"
+}
