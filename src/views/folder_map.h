@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-// The folder map: a slice-and-dice treemap of a published tree, laid out,
-// drawn and hit-tested afresh in every frame on the UI thread. Only the
-// layout writes the nodes' map rectangles.
+// The folder map: a slice-and-dice treemap of a published tree, drawn and
+// hit-tested in every frame on the UI thread. Only the layout writes the
+// nodes' map rectangles.
 
 // Places the descendants of `node` in the area; the node's own rectangle is
 // not touched. Each folder slices its rectangle side by side when it is at
