@@ -33,7 +33,8 @@ void drawConfirmation(JunkCleaner& cleaner, std::uint64_t total) {
         return;
     }
     ImGui::Text("All files in the selected folders will be permanently deleted!");
-    ImGui::Text("Total: %s  \u2014  Are you sure?", formatSize(total).c_str());
+    // An em dash, spelled in UTF-8 as Dear ImGui reads text whatever the compiler's character set.
+    ImGui::Text("Total: %s  \xE2\x80\x94  Are you sure?", formatSize(total).c_str());
     ImGui::Spacing();
     if (ImGui::Button("Yes, Delete", ImVec2(120, 0))) {
         cleanSelectedLocations(cleaner);

@@ -91,7 +91,7 @@ TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
 
 TEST_F(CleanupTabTest, SizesStandOnTheNameLineAtWidthLessTwoHundred) {
     ui.frame(app);
-    const DrawnItem& box = checkboxes().at(0);
+    const DrawnItem box = checkboxes().at(0);
     const auto size = ui.glyphBounds(ImRect(900, box.min.y, 1200, box.max.y));
     ASSERT_TRUE(size.has_value());
     // The child starts at the window padding (8), so the size begins at 8 + 1200 - 200.

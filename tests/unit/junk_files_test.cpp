@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -188,6 +189,44 @@ TEST(JunkFilesTest, FilesInUseStayWithTheFoldersHoldingThemAndEverythingElseGoes
     EXPECT_FALSE(fs::exists(top + "/a/other"));
     EXPECT_FALSE(fs::exists(top + "/b/other"));
     EXPECT_FALSE(fs::exists(top + "/d/other"));
+}
+
+// Runs `check` where folders can be closed to it: as root, in a child process
+// that has become the unprivileged user "nobody". True when it returned true.
+bool withoutRootRights(const std::function<bool()>& check) {
+    if (geteuid() != 0) {
+        return check();
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmpty) {
+    ScratchFolder scratch;
+    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const std::string top = scratch.folder("l");
+    scratch.file("l/file", 10);
+    scratch.file("l/sub/file", 20);
+    const std::string secret = scratch.file("l/locked/secret", 40);
+    fs::permissions(top, fs::perms::all);
+    fs::permissions(top + "/sub", fs::perms::all);
+    fs::permissions(top + "/locked", fs::perms::owner_all);
+
+    EXPECT_TRUE(withoutRootRights(
+        [&] { return measureFolderContents(top) == 30 && measureFolderContents(top + "/locked") == 0; }));
+    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top + "/locked", {}); }))
+        << "listed as empty, so the location is done with";
+    EXPECT_TRUE(fs::exists(secret));
+    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top, {}); }));
+    EXPECT_FALSE(fs::exists(top + "/file"));
+    EXPECT_FALSE(fs::exists(top + "/sub"));
+    EXPECT_TRUE(fs::exists(secret));
 }
 
 TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {

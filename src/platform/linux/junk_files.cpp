@@ -92,6 +92,9 @@ struct Measure {
     bool stopped = false;
 };
 
+// Adds the regular files below `dir`. A status that cannot be read, other
+// than of an entry that vanished, ends the whole walk, as does a listing that
+// fails to advance.
 void measureFolder(DIR* dir, Measure& measure) {
     const int fd = dirfd(dir);
     bool failed = false;

@@ -72,7 +72,7 @@ MemoryStatusQuery queryMemoryStatus() {
     if (auto status = parseMemInfo(text.str())) {
         return {.status = status, .errorNumber = 0};
     }
-    return {.status = std::nullopt, .errorNumber = ENODATA};
+    return {.status = std::nullopt, .errorNumber = ENODATA}; // a kernel too old to report MemAvailable
 }
 
 std::optional<std::vector<ProcessId>> listProcessIds() {

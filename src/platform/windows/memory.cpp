@@ -1,7 +1,8 @@
 #include "platform/memory.h"
 
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 MemoryStatusQuery queryMemoryStatus() {
     MEMORYSTATUSEX memory{};
