@@ -1,6 +1,7 @@
 #include "fixture_files.h"
 #include "platform/junk_files.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
