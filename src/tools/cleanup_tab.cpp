@@ -1,7 +1,92 @@
 #include "app/app_state.h"
+#include "app/format_size.h"
 #include "imgui.h"
+#include "tools/junk_cleaner.h"
 
-// Empty for now; the zero-size item stands where the content will go.
-void AppState::drawCleanupTab(float, float) {
-    ImGui::Dummy(ImVec2(0, 0));
+namespace {
+
+constexpr ImVec4 headingColor{0.70f, 0.70f, 0.70f, 1.00f};
+constexpr ImVec4 nameColor{0.90f, 0.90f, 0.90f, 1.00f};
+constexpr ImVec4 sizeColor{0.90f, 0.50f, 0.30f, 1.00f};
+constexpr ImVec4 cleanButtonColor{0.70f, 0.20f, 0.15f, 1.00f};
+
+void drawLocationRows(JunkCleaner& cleaner, float width) {
+    for (std::size_t i = 0; i < cleaner.junkLocations.size(); ++i) {
+        const JunkLocation& location = cleaner.junkLocations[i];
+        ImGui::PushID(static_cast<int>(i));
+        bool ticked = cleaner.junkSelected[i] != 0;
+        if (ImGui::Checkbox("##sel", &ticked)) {
+            cleaner.junkSelected[i] = ticked ? 1 : 0;
+        }
+        ImGui::PopID();
+        ImGui::SameLine(0, -1);
+        ImGui::TextColored(nameColor, "%s", location.name.c_str());
+        ImGui::SameLine(width - 200, -1);
+        ImGui::TextColored(sizeColor, "%s", formatSize(location.size).c_str());
+        ImGui::Text("   %s", location.path.c_str());
+        ImGui::Spacing();
+    }
+}
+
+void drawConfirmation(JunkCleaner& cleaner, std::uint64_t total) {
+    if (!ImGui::BeginPopupModal("Confirm", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        return;
+    }
+    ImGui::Text("All files in the selected folders will be permanently deleted!");
+    // An em dash, spelled in UTF-8 as Dear ImGui reads text whatever the compiler's character set.
+    ImGui::Text("Total: %s  \xE2\x80\x94  Are you sure?", formatSize(total).c_str());
+    ImGui::Spacing();
+    if (ImGui::Button("Yes, Delete", ImVec2(120, 0))) {
+        cleanSelectedLocations(cleaner);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+} // namespace
+
+void AppState::drawCleanupTab(float width, float height) {
+    JunkCleaner& cleaner = junkCleaner;
+    buildJunkLocations(cleaner);
+    measureJunkLocations(cleaner);
+
+    ImGui::TextColored(headingColor, "JUNK FILE CLEANER");
+    ImGui::Spacing();
+    ImGui::TextWrapped("The locations below can be safely cleaned. Review your selections before deleting.");
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Spacing();
+
+    ImGui::BeginChild("##junk", ImVec2(0, height - 110), ImGuiChildFlags_None, ImGuiWindowFlags_None);
+    drawLocationRows(cleaner, width);
+    ImGui::EndChild();
+    ImGui::Separator();
+    ImGui::Spacing();
+
+    // Ticks made in this frame count already.
+    const std::uint64_t total = selectedJunkBytes(cleaner);
+    ImGui::Text("Space to free: %s", formatSize(total).c_str());
+    ImGui::SameLine(0, -1);
+    const bool nothingSelected = !anyJunkSelected(cleaner);
+    if (nothingSelected) {
+        ImGui::BeginDisabled(true);
+    }
+    ImGui::PushStyleColor(ImGuiCol_Button, cleanButtonColor);
+    if (ImGui::Button("Clean Selected", ImVec2(160, 28))) {
+        cleanConfirmRequested = true;
+    }
+    ImGui::PopStyleColor(1);
+    if (nothingSelected) {
+        ImGui::EndDisabled();
+    }
+
+    if (cleanConfirmRequested) {
+        ImGui::OpenPopup("Confirm", 0);
+        cleanConfirmRequested = false;
+    }
+    drawConfirmation(cleaner, total);
 }

@@ -1,7 +1,91 @@
 #include "app/app_state.h"
 #include "imgui.h"
+#include "tools/memory_panel.h"
 
-// Empty for now; the zero-size item stands where the content will go.
+namespace {
+
+constexpr ImVec4 headingColor{0.20f, 0.60f, 1.00f, 1.00f};
+constexpr ImVec4 usageColor{1.00f, 0.80f, 0.20f, 1.00f};
+constexpr ImVec4 funFactColor{0.20f, 1.00f, 0.20f, 1.00f};
+
+constexpr char explanation[] =
+    "RAM cleaning utilities use the Windows API (EmptyWorkingSet) to force background applications to "
+    "surrender their memory, instantly shifting their idle data out of physical RAM and into the Pagefile "
+    "(virtual memory on your SSD/HDD).\n\n"
+    "While this process causes absolutely no physical or hardware damage to your computer components, it can "
+    "introduce temporary system performance drawbacks. Forcing data to move from ultra-fast RAM to a much "
+    "slower storage drive can cause micro-stutters, brief application freezes, and increased CPU usage when "
+    "those background programs are refocused.\n\n"
+    "Therefore, it is best used as a manual \"emergency button\" after closing heavy software, rather than "
+    "an "
+    "automated loop.";
+static_assert(sizeof(explanation) - 1 == 701);
+
+void drawFigures(const MemoryFigures& figures, const ProcessServices& processes) {
+    ImGui::BeginGroup();
+    ImGui::SetWindowFontScale(1.5f);
+    ImGui::TextColored(headingColor, "RAM INFORMATION");
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::Separator();
+    ImGui::Spacing();
+
+    ImGui::SetWindowFontScale(1.2f);
+    ImGui::Text("Total RAM: %llu GB", static_cast<unsigned long long>(figures.totalGb));
+    ImGui::Text("Used RAM: %llu GB", static_cast<unsigned long long>(figures.usedGb));
+    ImGui::Text("Free RAM: %llu GB", static_cast<unsigned long long>(figures.freeGb));
+    ImGui::Spacing();
+    ImGui::TextColored(usageColor, "Memory Usage: %lu%%", static_cast<unsigned long>(figures.loadPercent));
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 5));
+    if (ImGui::Button("Clean Ram", ImVec2(150, 40))) {
+        trimAllWorkingSets(processes);
+    }
+    ImGui::PopStyleVar(1);
+    ImGui::EndGroup();
+}
+
+void drawGauge(float smoothedLoad) {
+    ImGui::BeginGroup();
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const ImVec2 bottom = top + ImVec2(gaugeWidth, gaugeHeight);
+    const GaugeColor fill = gaugeFillColor(smoothedLoad);
+    drawList->AddRectFilled(top, bottom, IM_COL32(40, 40, 40, 255), 5, 0);
+    drawList->AddRectFilled(ImVec2(top.x, bottom.y - gaugeFillHeight(smoothedLoad)), bottom,
+                            IM_COL32(fill.r, fill.g, fill.b, 255), 5, 0);
+    drawList->AddRect(top, bottom, IM_COL32(200, 200, 200, 255), 5, 0, 2);
+    ImGui::Dummy(ImVec2(gaugeWidth, gaugeHeight));
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10);
+    ImGui::Text("%.1f%%", smoothedLoad);
+    ImGui::EndGroup();
+}
+
+void drawExplanation() {
+    ImGui::BeginGroup();
+    ImGui::SetWindowFontScale(1.4f);
+    ImGui::TextColored(headingColor, "RAM Optimization and Its Effects");
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::Spacing();
+    ImGui::TextWrapped("%s", explanation);
+    ImGui::SetWindowFontScale(1.3f);
+    ImGui::TextColored(funFactColor, "Fun Fact:");
+    ImGui::SetWindowFontScale(1.1f);
+    ImGui::TextWrapped("Windows already performs RAM cleanup; we just trigger it to do so");
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::EndGroup();
+}
+
+} // namespace
+
 void AppState::drawRamTab(float, float) {
-    ImGui::Dummy(ImVec2(0, 0));
+    MemoryPanel& panel = memoryPanel;
+    const MemoryFigures figures = updateMemoryPanel(panel);
+    drawFigures(figures, panel.processes);
+    ImGui::SameLine(0, 50);
+    drawGauge(panel.smoothedLoad);
+    ImGui::SameLine(0, 50);
+    drawExplanation();
 }

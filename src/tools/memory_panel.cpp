@@ -1,0 +1,53 @@
+#include "tools/memory_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+MemoryPanel memoryPanel;
+
+MemoryFigures memoryFigures(const MemoryStatus& status) {
+    MemoryFigures figures;
+    figures.totalGb = status.totalBytes >> 30;
+    figures.freeGb = status.availableBytes >> 30;
+    figures.usedGb = figures.totalGb - figures.freeGb;
+    figures.loadPercent = status.loadPercent;
+    return figures;
+}
+
+float smoothLoad(float smoothedLoad, std::uint32_t loadPercent) {
+    return smoothedLoad + (static_cast<float>(loadPercent) - smoothedLoad) * 0.03f;
+}
+
+float gaugeFillHeight(float smoothedLoad) {
+    return smoothedLoad / 100 * gaugeHeight;
+}
+
+GaugeColor gaugeFillColor(float smoothedLoad) {
+    return smoothedLoad > 85 ? GaugeColor{220, 50, 50} : GaugeColor{30, 144, 255};
+}
+
+void trimAllWorkingSets(const ProcessServices& processes) {
+    const auto ids = processes.listProcesses();
+    if (!ids) {
+        return;
+    }
+    const std::size_t count = std::min(ids->size(), maxTrimmedProcesses);
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((*ids)[i] != 0) {
+            processes.trimWorkingSet((*ids)[i]);
+        }
+    }
+}
+
+MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
+    const MemoryStatusQuery query = panel.queryMemory();
+    MemoryFigures figures;
+    if (query.status) {
+        figures = memoryFigures(*query.status);
+    } else {
+        std::printf("non ram info %lu\n", query.errorNumber);
+        std::fflush(stdout);
+    }
+    panel.smoothedLoad = smoothLoad(panel.smoothedLoad, figures.loadPercent);
+    return figures;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The figures one frame of the Ram tab shows, in whole units of 2^30 bytes.
+struct MemoryFigures {
+    std::uint64_t totalGb = 0;
+    std::uint64_t usedGb = 0;
+    std::uint64_t freeGb = 0;
+    std::uint32_t loadPercent = 0;
+};
+
+// Total and free rounded down to whole GB; used is the difference of those
+// two rounded figures, so the three lines always add up.
+MemoryFigures memoryFigures(const MemoryStatus& status);
+
+// The gauge moves 3 % of the remaining way towards `loadPercent` per frame,
+// in single precision.
+float smoothLoad(float smoothedLoad, std::uint32_t loadPercent);
+
+inline constexpr float gaugeWidth = 60;
+inline constexpr float gaugeHeight = 160;
+float gaugeFillHeight(float smoothedLoad);
+
+struct GaugeColor {
+    std::uint8_t r, g, b;
+    bool operator==(const GaugeColor&) const = default;
+};
+// Red above 85 %, blue up to and including it.
+GaugeColor gaugeFillColor(float smoothedLoad);
+
+// How the trim reaches the processes; tests count the calls.
+struct ProcessServices {
+    std::function<std::optional<std::vector<ProcessId>>()> listProcesses = listProcessIds;
+    std::function<bool(ProcessId)> trimWorkingSet = trimProcessWorkingSet;
+};
+
+inline constexpr std::size_t maxTrimmedProcesses = 1024;
+
+// Asks each of the first 1024 listed processes, in order, to give up its
+// working set. Identifier 0 and processes that refuse are passed over
+// silently; a failed listing does nothing.
+void trimAllWorkingSets(const ProcessServices& processes);
+
+// The Ram tab's own state for the whole run. UI thread only.
+struct MemoryPanel {
+    float smoothedLoad = 0; // the gauge, in percent
+    std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
+    ProcessServices processes;
+};
+
+// The program's one panel, reached by the Ram tab.
+extern MemoryPanel memoryPanel;
+
+// This frame's figures. When the status cannot be read they are all 0 and
+// the line "non ram info " with the error number goes to standard output.
+// Moves the gauge one step towards this frame's load either way.
+MemoryFigures updateMemoryPanel(MemoryPanel& panel);

@@ -1,0 +1,127 @@
+#pragma once
+
+// Fixture folders and files for tests that touch the file system. Everything
+// is made inside a fresh folder from mkdtemp, which goes with its contents.
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quarvel-test-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        root_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored); // removes links, never their targets
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+
+    // Makes the folder `relative` and the folders above it.
+    std::string folder(const std::string& relative) const {
+        std::filesystem::create_directories(root_ / relative);
+        return path(relative);
+    }
+
+    // Writes `bytes` bytes into `relative`, making its folders.
+    std::string file(const std::string& relative, std::size_t bytes) const {
+        const std::filesystem::path target = root_ / relative;
+        std::filesystem::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary) << std::string(bytes, 'q');
+        return target.string();
+    }
+
+  private:
+    std::filesystem::path root_;
+};
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        set(value);
+    }
+    ~ScopedEnvironment() { set(old_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A child process that holds a file open, or mapped with its descriptor
+// closed, until the object goes.
+class ChildHoldingFile {
+  public:
+    enum class Hold { Open, Mapped };
+
+    ChildHoldingFile(const std::string& path, Hold hold) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            char signal = fd >= 0 ? 1 : 0;
+            if (fd >= 0 && hold == Hold::Mapped) {
+                signal = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED ? 1 : 0;
+                close(fd);
+            }
+            (void)!write(ready[1], &signal, 1);
+            (void)!read(release[0], &signal, 1); // until the parent closes its end
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        releaseFd_ = release[1];
+        char signal = 0;
+        const bool holding = read(ready[0], &signal, 1) == 1 && signal == 1;
+        close(ready[0]);
+        if (!holding) {
+            throw std::runtime_error("the child could not hold " + path);
+        }
+    }
+    ~ChildHoldingFile() {
+        close(releaseFd_);
+        waitpid(child_, nullptr, 0);
+    }
+    ChildHoldingFile(const ChildHoldingFile&) = delete;
+    ChildHoldingFile& operator=(const ChildHoldingFile&) = delete;
+
+  private:
+    pid_t child_ = -1;
+    int releaseFd_ = -1;
+};

@@ -1,0 +1,174 @@
+#include "app/app_state.h"
+#include "fixture_files.h"
+#include "tools/junk_cleaner.h"
+#include "ui_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Cleanup tab over fixture folders: WINDIR, TEMP and XDG_CACHE_HOME point
+// into a scratch folder, and so does the fixed download cache, so no test can
+// reach a real location.
+class CleanupTabTest : public ::testing::Test {
+  protected:
+    ScratchFolder scratch;
+    ScopedEnvironment windir{"WINDIR", scratch.folder("windows")};
+    ScopedEnvironment temp{"TEMP", scratch.folder("temp")};
+    ScopedEnvironment cache{"XDG_CACHE_HOME", scratch.folder("cache")};
+    std::string windowsTemp = scratch.folder("windows/Temp");
+    std::string userTemp = scratch.path("temp");
+    std::string thumbnails = scratch.folder("cache/thumbnails");
+    std::string downloads = scratch.folder("downloads");
+    UiDriver ui;
+    AppState app;
+    int lookups = 0;
+
+    void SetUp() override {
+        junkCleaner = JunkCleaner{};
+        const auto fromEnvironment = junkCleaner.findFolders;
+        junkCleaner.findFolders = [this, fromEnvironment] {
+            ++lookups;
+            JunkFolderPaths paths = fromEnvironment();
+            paths.updateDownloads = downloads;
+            return paths;
+        };
+        scratch.file("windows/Temp/setup.log", 1536);
+        scratch.file("temp/a/b.tmp", 3 << 20);
+        scratch.file("cache/thumbnails/large/t.png", 100);
+        app.activeTab = Tab::Cleanup;
+    }
+    void TearDown() override { junkCleaner = JunkCleaner{}; }
+
+    // The four checkboxes of the last frame, in row order.
+    std::vector<DrawnItem> checkboxes() const {
+        std::vector<DrawnItem> result;
+        for (const DrawnItem& item : ui.items()) {
+            if (item.label == "##sel") {
+                result.push_back(item);
+            }
+        }
+        return result;
+    }
+
+    void tick(std::size_t row) {
+        ASSERT_LT(row, 3u) << "no test ticks the download cache row";
+        ui.click(app, checkboxes().at(row).center());
+    }
+
+    void openConfirmation() {
+        ui.clickItem(app, "Clean Selected");
+        ui.moveMouse(ImVec2(5, 790)); // off every button
+        ui.frames(app, 2);            // the modal is sized and placed
+    }
+};
+
+TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
+    ui.frame(app);
+    EXPECT_EQ(lookups, 1);
+    EXPECT_TRUE(junkCleaner.junkAllMeasured);
+    for (const char* text :
+         {"JUNK FILE CLEANER", "Windows Temp Folder", "User Temp Folder", "Prefetch Cache",
+          "Windows Update Downloads", "2 KB", "3.0 MB", "100 B", "0 B", "Space to free: 0 B",
+          "The locations below can be safely cleaned. Review your selections before deleting."}) {
+        EXPECT_TRUE(ui.showsText(text)) << text;
+    }
+    EXPECT_TRUE(ui.showsText("   " + windowsTemp));
+    EXPECT_TRUE(ui.showsText("   " + userTemp));
+    EXPECT_TRUE(ui.showsText("   " + thumbnails));
+    ASSERT_EQ(checkboxes().size(), 4u);
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
+
+    // Disabled: a click opens nothing.
+    ui.clickItem(app, "Clean Selected");
+    ui.frame(app);
+    EXPECT_FALSE(app.cleanConfirmRequested);
+    EXPECT_EQ(ImGui::FindWindowByName("Confirm"), nullptr);
+    EXPECT_FALSE(ui.showsText("permanently deleted"));
+}
+
+TEST_F(CleanupTabTest, SizesStandOnTheNameLineAtWidthLessTwoHundred) {
+    ui.frame(app);
+    const DrawnItem box = checkboxes().at(0);
+    const auto size = ui.glyphBounds(ImRect(900, box.min.y, 1200, box.max.y));
+    ASSERT_TRUE(size.has_value());
+    // The child starts at the window padding (8), so the size begins at 8 + 1200 - 200.
+    EXPECT_NEAR(size->Min.x, 1008, 2);
+}
+
+TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
+    ui.frame(app);
+    tick(0);
+    EXPECT_TRUE(ui.showsText("Space to free: 2 KB")) << "the click frame already counts the tick";
+    tick(1);
+    EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
+    tick(2);
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 1, 1, 0}));
+    EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB")); // 3145728 + 1536 + 100
+    tick(0);
+    EXPECT_EQ(junkCleaner.junkSelected[0], 0);
+}
+
+TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
+    ui.frame(app);
+    tick(0);
+    openConfirmation();
+    EXPECT_FALSE(app.cleanConfirmRequested);
+    EXPECT_TRUE(ui.showsText("All files in the selected folders will be permanently deleted!"));
+    EXPECT_TRUE(ui.showsText("Total: 2 KB  \u2014  Are you sure?"));
+    ASSERT_NE(ui.findItem("Yes, Delete"), nullptr);
+
+    ui.clickItem(app, "Cancel");
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText("permanently deleted"));
+    EXPECT_EQ(ui.findItem("Yes, Delete"), nullptr);
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 0, 0, 0}));
+    EXPECT_TRUE(fs::exists(windowsTemp + "/setup.log"));
+    EXPECT_TRUE(ui.showsText("Space to free: 2 KB"));
+}
+
+TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUnticked) {
+    ui.frame(app);
+    tick(0);
+    tick(1);
+    openConfirmation();
+    EXPECT_TRUE(ui.showsText("Total: 3.0 MB  \u2014  Are you sure?"));
+    ui.clickItem(app, "Yes, Delete");
+    ui.frame(app);
+
+    EXPECT_TRUE(fs::is_directory(windowsTemp));
+    EXPECT_TRUE(fs::is_empty(windowsTemp));
+    EXPECT_TRUE(fs::is_directory(userTemp));
+    EXPECT_TRUE(fs::is_empty(userTemp));
+    EXPECT_TRUE(fs::exists(thumbnails + "/large/t.png")) << "an unticked location is not touched";
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(junkCleaner.junkLocations[0].size, 0u);
+    EXPECT_EQ(junkCleaner.junkLocations[1].size, 0u);
+    EXPECT_FALSE(ui.showsText("permanently deleted"));
+    EXPECT_TRUE(ui.showsText("Space to free: 0 B"));
+    EXPECT_FALSE(ui.showsText("2 KB"));
+    EXPECT_FALSE(ui.showsText("3.0 MB"));
+
+    // Nothing is measured again: a file written later does not show.
+    scratch.file("temp/new.tmp", 4096);
+    ui.frame(app);
+    EXPECT_EQ(junkCleaner.junkLocations[1].size, 0u);
+}
+
+TEST_F(CleanupTabTest, SwitchingTabsNeitherMeasuresAgainNorUnticks) {
+    ui.frame(app);
+    tick(1);
+    scratch.file("windows/Temp/more.log", 1 << 20);
+    ui.clickItem(app, "Overview");
+    ui.frames(app, 2);
+    ui.clickItem(app, "Cleanup");
+    ui.frame(app);
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(junkCleaner.junkLocations[0].size, 1536u);
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
+    EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "app/app_state.h"
+#include "tools/memory_panel.h"
+#include "ui_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint64_t gib = 1ull << 30;
+constexpr float tabTop = 58; // where the main window leaves the cursor
+constexpr UiDriver::Color gaugeBackground{40, 40, 40};
+constexpr UiDriver::Color blue{30, 144, 255};
+constexpr UiDriver::Color red{220, 50, 50};
+
+// The Ram tab over a memory status and process list of the test's own.
+class RamTabTest : public ::testing::Test {
+  protected:
+    UiDriver ui;
+    AppState app;
+    std::optional<MemoryStatus> status =
+        MemoryStatus{static_cast<std::uint64_t>(15.9 * gib), static_cast<std::uint64_t>(7.1 * gib), 50};
+    unsigned long errorNumber = 0;
+    int queries = 0;
+    std::vector<ProcessId> trimmed;
+
+    void SetUp() override {
+        memoryPanel = MemoryPanel{};
+        memoryPanel.queryMemory = [this] {
+            ++queries;
+            return MemoryStatusQuery{.status = status, .errorNumber = errorNumber};
+        };
+        memoryPanel.processes.listProcesses = [] { return std::vector<ProcessId>{0, 1, 4242}; };
+        memoryPanel.processes.trimWorkingSet = [this](ProcessId id) {
+            trimmed.push_back(id);
+            return true;
+        };
+        app.activeTab = Tab::Ram;
+    }
+    void TearDown() override { memoryPanel = MemoryPanel{}; }
+
+    // The gauge's left edge: the first pixel of its dark background along a
+    // line through its upper part, where no fill reaches below 90 %.
+    float gaugeLeft() const {
+        for (float x = 0; x < ui.width(); x += 1) {
+            if (ui.colorAt(ImVec2(x + 0.5f, tabTop + 8)) == gaugeBackground) {
+                return x;
+            }
+        }
+        ADD_FAILURE() << "no gauge drawn";
+        return 0;
+    }
+};
+
+TEST_F(RamTabTest, FiguresAreWholeGigabytesWithTheExactLoad) {
+    ui.frame(app);
+    EXPECT_EQ(queries, 1);
+    for (const char* text : {"RAM INFORMATION", "Total RAM: 15 GB", "Used RAM: 8 GB", "Free RAM: 7 GB",
+                             "Memory Usage: 50%", "RAM Optimization and Its Effects",
+                             "Fun Fact:", "Windows already performs RAM cleanup; we just trigger it to do so",
+                             "rather than an automated loop."}) {
+        EXPECT_TRUE(ui.showsText(text)) << text;
+    }
+    EXPECT_NE(ui.findItem("Clean Ram"), nullptr);
+}
+
+TEST_F(RamTabTest, TheGaugeNumberClimbsTowardsTheLoad) {
+    for (const char* value : {"1.5%", "3.0%", "4.4%", "5.7%"}) {
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText(value)) << value;
+        EXPECT_TRUE(ui.showsText("Memory Usage: 50%"))
+            << "the usage line shows the exact load from the first frame";
+    }
+    ui.frames(app, 200);
+    EXPECT_TRUE(ui.showsText("49.9%") || ui.showsText("50.0%")) << ui.text();
+}
+
+TEST_F(RamTabTest, TheFillRisesFromTheBottomToTheSmoothedHeight) {
+    memoryPanel.smoothedLoad = 50;
+    ui.frame(app);
+    const float x = gaugeLeft() + 30;
+    const float bottom = tabTop + 160;
+    EXPECT_EQ(ui.colorAt(ImVec2(x, bottom - 10)), blue);
+    EXPECT_EQ(ui.colorAt(ImVec2(x, bottom - 78)), blue);
+    EXPECT_EQ(ui.colorAt(ImVec2(x, bottom - 82)), gaugeBackground);
+    EXPECT_EQ(ui.colorAt(ImVec2(x, tabTop + 2)), gaugeBackground);
+    EXPECT_NE(ui.colorAt(ImVec2(x, tabTop - 2)), gaugeBackground) << "the gauge starts where the tab does";
+}
+
+TEST_F(RamTabTest, TheFillIsBlueAtEightyFiveAndRedAbove) {
+    status->loadPercent = 85;
+    memoryPanel.smoothedLoad = 85.0f;
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("85.0%"));
+    const float x = gaugeLeft() + 30;
+    EXPECT_EQ(ui.colorAt(ImVec2(x, tabTop + 140)), blue);
+
+    status->loadPercent = 86;
+    ui.frame(app);
+    EXPECT_GT(memoryPanel.smoothedLoad, 85.0f);
+    EXPECT_TRUE(ui.showsText("85.0%")) << "85.03 reads 85.0 but is above 85";
+    EXPECT_EQ(ui.colorAt(ImVec2(x, tabTop + 140)), red);
+}
+
+TEST_F(RamTabTest, AFailedQueryPrintsItsErrorNumberEveryFrameAndShowsZeros) {
+    status.reset();
+    errorNumber = 5;
+    memoryPanel.smoothedLoad = 40;
+    testing::internal::CaptureStdout();
+    ui.frames(app, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "non ram info 5\nnon ram info 5\n");
+    for (const char* text : {"Total RAM: 0 GB", "Used RAM: 0 GB", "Free RAM: 0 GB", "Memory Usage: 0%"}) {
+        EXPECT_TRUE(ui.showsText(text)) << text;
+    }
+    EXPECT_LT(memoryPanel.smoothedLoad, 40.0f) << "the gauge sinks";
+}
+
+TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceInTheFrameOfTheClick) {
+    ui.frame(app);
+    ui.moveMouse(ui.item("Clean Ram").center());
+    ui.frame(app);
+    ui.pressMouse();
+    ui.frame(app);
+    EXPECT_TRUE(trimmed.empty());
+    ui.releaseMouse();
+    ui.frame(app);
+    EXPECT_EQ(trimmed, (std::vector<ProcessId>{1, 4242}));
+    ui.frames(app, 3);
+    EXPECT_EQ(trimmed.size(), 2u);
+}
+
+TEST_F(RamTabTest, SwitchingTabsResumesTheGaugeWhereItStood) {
+    ui.frames(app, 3);
+    ui.clickItem(app, "Overview");
+    const float before = memoryPanel.smoothedLoad;
+    ui.frames(app, 10);
+    EXPECT_EQ(memoryPanel.smoothedLoad, before) << "only frames that draw the tab move the gauge";
+    ui.clickItem(app, "Ram");
+    EXPECT_FLOAT_EQ(memoryPanel.smoothedLoad, smoothLoad(before, 50));
+}
+
+} // namespace

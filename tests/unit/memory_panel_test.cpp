@@ -1,0 +1,134 @@
+#include "tools/memory_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t gib = 1ull << 30;
+
+std::string oneDecimal(float value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f", value);
+    return text;
+}
+
+TEST(MemoryPanelTest, FiguresAreRoundedDownAndUsedIsTheDifferenceOfTheRoundedFigures) {
+    struct Case {
+        std::uint64_t total, available;
+        std::uint64_t totalGb, usedGb, freeGb;
+    };
+    const Case cases[] = {
+        {static_cast<std::uint64_t>(15.9 * gib), static_cast<std::uint64_t>(7.1 * gib), 15, 8, 7},
+        {16 * gib - 1, 0, 15, 15, 0},
+        {16 * gib, 16 * gib - 1, 16, 1, 15},
+        {gib - 1, gib - 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const MemoryFigures figures = memoryFigures({c.total, c.available, 42});
+        EXPECT_EQ(figures.totalGb, c.totalGb) << c.total;
+        EXPECT_EQ(figures.usedGb, c.usedGb) << c.total;
+        EXPECT_EQ(figures.freeGb, c.freeGb) << c.total;
+        EXPECT_EQ(figures.loadPercent, 42u);
+    }
+}
+
+TEST(MemoryPanelTest, GaugeClosesThreePercentOfTheGapPerFrameInSinglePrecision) {
+    float smoothed = 0;
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 4; ++frame) {
+        smoothed = smoothLoad(smoothed, 50);
+        shown.push_back(oneDecimal(smoothed));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"1.5", "3.0", "4.4", "5.7"}));
+    EXPECT_EQ(smoothed, 5.73535919189453125f); // the float sequence; in double it would end on 5.7353597
+    for (int frame = 4; frame < 23; ++frame) {
+        smoothed = smoothLoad(smoothed, 50);
+    }
+    EXPECT_GE(smoothed, 25); // half the load after 23 frames
+    EXPECT_FLOAT_EQ(smoothLoad(80, 0), 77.6f);
+}
+
+TEST(MemoryPanelTest, GaugeIsBlueUpToEightyFiveAndRedAbove) {
+    const GaugeColor blue{30, 144, 255};
+    const GaugeColor red{220, 50, 50};
+    EXPECT_EQ(gaugeFillColor(0), blue);
+    EXPECT_EQ(gaugeFillColor(85.0f), blue);
+    EXPECT_EQ(gaugeFillColor(std::nextafter(85.0f, 100.0f)), red);
+    EXPECT_EQ(gaugeFillColor(100), red);
+    EXPECT_FLOAT_EQ(gaugeFillHeight(0), 0);
+    EXPECT_FLOAT_EQ(gaugeFillHeight(50), 80);
+    EXPECT_FLOAT_EQ(gaugeFillHeight(100), 160);
+}
+
+struct FakeProcesses {
+    std::optional<std::vector<ProcessId>> listed;
+    std::vector<ProcessId> refusing = {};
+    std::vector<ProcessId> asked = {};
+    ProcessServices services() {
+        return {.listProcesses = [this] { return listed; },
+                .trimWorkingSet =
+                    [this](ProcessId id) {
+                        asked.push_back(id);
+                        return std::find(refusing.begin(), refusing.end(), id) == refusing.end();
+                    }};
+    }
+};
+
+TEST(MemoryPanelTest, TrimAsksEveryListedProcessInOrderSkippingZeroAndRefusals) {
+    FakeProcesses processes{.listed = std::vector<ProcessId>{0, 4, 1, 9, 7}, .refusing = {1}};
+    trimAllWorkingSets(processes.services());
+    EXPECT_EQ(processes.asked, (std::vector<ProcessId>{4, 1, 9, 7}));
+}
+
+TEST(MemoryPanelTest, TrimVisitsOnlyTheFirst1024Identifiers) {
+    std::vector<ProcessId> ids;
+    for (ProcessId id = 1; id <= 1500; ++id) {
+        ids.push_back(id);
+    }
+    FakeProcesses processes{.listed = ids};
+    trimAllWorkingSets(processes.services());
+    ASSERT_EQ(processes.asked.size(), 1024u);
+    EXPECT_EQ(processes.asked.back(), 1024u);
+}
+
+TEST(MemoryPanelTest, TrimDoesNothingWhenTheProcessesCannotBeListed) {
+    FakeProcesses processes{.listed = std::nullopt};
+    trimAllWorkingSets(processes.services());
+    EXPECT_TRUE(processes.asked.empty());
+}
+
+TEST(MemoryPanelTest, UpdateShowsTheFiguresAndMovesTheGauge) {
+    MemoryPanel panel;
+    panel.queryMemory = [] {
+        return MemoryStatusQuery{.status = MemoryStatus{16 * gib, 4 * gib, 75}, .errorNumber = 0};
+    };
+    testing::internal::CaptureStdout();
+    const MemoryFigures figures = updateMemoryPanel(panel);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(figures.totalGb, 16u);
+    EXPECT_EQ(figures.usedGb, 12u);
+    EXPECT_EQ(figures.freeGb, 4u);
+    EXPECT_EQ(figures.loadPercent, 75u);
+    EXPECT_FLOAT_EQ(panel.smoothedLoad, 2.25f);
+}
+
+TEST(MemoryPanelTest, FailedQueryPrintsTheErrorNumberShowsZerosAndLetsTheGaugeSink) {
+    MemoryPanel panel;
+    panel.smoothedLoad = 50;
+    panel.queryMemory = [] { return MemoryStatusQuery{.status = std::nullopt, .errorNumber = 13}; };
+    testing::internal::CaptureStdout();
+    const MemoryFigures first = updateMemoryPanel(panel);
+    updateMemoryPanel(panel);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "non ram info 13\nnon ram info 13\n");
+    EXPECT_EQ(first.totalGb, 0u);
+    EXPECT_EQ(first.usedGb, 0u);
+    EXPECT_EQ(first.freeGb, 0u);
+    EXPECT_EQ(first.loadPercent, 0u);
+    EXPECT_FLOAT_EQ(panel.smoothedLoad, 50 * 0.97f * 0.97f);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "fixture_files.h"
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
+namespace {
+
+TEST(MemoryTest, TheMachineReportsPlausibleFigures) {
+    const MemoryStatusQuery query = queryMemoryStatus();
+    ASSERT_TRUE(query.status.has_value()) << "error " << query.errorNumber;
+    EXPECT_GT(query.status->totalBytes, 0u);
+    EXPECT_LE(query.status->availableBytes, query.status->totalBytes);
+    EXPECT_LE(query.status->loadPercent, 100u);
+}
+
+TEST(MemoryTest, ProcessesAreListedInAscendingOrderIncludingThisOne) {
+    const auto ids = listProcessIds();
+    ASSERT_TRUE(ids.has_value());
+    EXPECT_TRUE(std::is_sorted(ids->begin(), ids->end()));
+    EXPECT_NE(std::find(ids->begin(), ids->end(), static_cast<ProcessId>(getpid())), ids->end());
+}
+
+// Resident file-backed memory of a process, in kB.
+long residentFileKb(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "RssFile:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+    }
+    return -1;
+}
+
+// A child that maps a file and reads every page of it, then waits.
+class ChildReadingMappedFile {
+  public:
+    ChildReadingMappedFile(const std::string& path, std::size_t bytes) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int fd = open(path.c_str(), O_RDONLY);
+            auto* data = static_cast<volatile char*>(mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0));
+            char sum = 0;
+            for (std::size_t i = 0; data != MAP_FAILED && i < bytes; i += 4096) {
+                sum = static_cast<char>(sum + data[i]);
+            }
+            char signal = data != MAP_FAILED ? 1 : 0;
+            (void)!write(ready[1], &signal, 1);
+            (void)!read(release[0], &sum, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char signal = 0;
+        ready_ = read(ready[0], &signal, 1) == 1 && signal == 1;
+        close(ready[0]);
+    }
+    ~ChildReadingMappedFile() {
+        close(release_);
+        waitpid(child_, nullptr, 0);
+    }
+    pid_t pid() const { return child_; }
+    bool ready() const { return ready_; }
+
+  private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
+
+TEST(MemoryTest, TrimPagesOutAChildsFileBackedMemory) {
+    ScratchFolder scratch;
+    struct statfs filesystem {};
+    ASSERT_EQ(statfs(scratch.root().c_str(), &filesystem), 0);
+    if (filesystem.f_type == TMPFS_MAGIC) {
+        GTEST_SKIP() << "the scratch folder is on tmpfs, whose pages cannot be paged out without swap";
+    }
+    constexpr std::size_t bytes = 32 << 20;
+    const std::string path = scratch.file("mapped", bytes);
+    {
+        // Clean pages: dirty ones would wait for writeback.
+        const int fd = open(path.c_str(), O_RDONLY);
+        fsync(fd);
+        close(fd);
+    }
+    ChildReadingMappedFile child(path, bytes);
+    ASSERT_TRUE(child.ready());
+    const long before = residentFileKb(child.pid());
+    ASSERT_GE(before, 30 * 1024) << "the child did not bring its mapping into memory";
+
+    if (!trimProcessWorkingSet(static_cast<ProcessId>(child.pid()))) {
+        GTEST_SKIP() << "the kernel refused process_madvise (needs Linux 5.10 and CAP_SYS_NICE)";
+    }
+    const long after = residentFileKb(child.pid());
+    EXPECT_LT(after, before - 24 * 1024) << "before " << before << " kB, after " << after << " kB";
+}
+
+TEST(MemoryTest, TrimOfAMissingProcessReportsFailure) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0); // reaped: the identifier names no process now
+    EXPECT_FALSE(trimProcessWorkingSet(static_cast<ProcessId>(child)));
+}
+
+} // namespace
