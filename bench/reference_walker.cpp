@@ -36,14 +36,15 @@ void Walker::walk(int folder, std::size_t depth) {
     if (buffers.size() <= depth) {
         buffers.emplace_back(batchSize);
     }
-    std::vector<char>& buffer = buffers[depth];
+    // The buffer itself stays put when deeper levels add theirs.
+    char* const buffer = buffers[depth].data();
     for (;;) {
-        const ssize_t got = getdents64(folder, buffer.data(), buffer.size());
+        const ssize_t got = getdents64(folder, buffer, batchSize);
         if (got <= 0) {
             return;
         }
         for (ssize_t offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
             offset += entry->d_reclen;
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {

@@ -50,6 +50,7 @@ class TreeBuilder {
         for (int i = 0; i < categoryCount; ++i) {
             const auto id = static_cast<CategoryId>(i);
             categories[id] = CategoryStats{categoryLabel(id), 0, 0};
+            rows[i] = &categories[id];
         }
         openFolders.push_back({root.get(), 0});
         currentPath = rootPath;
@@ -94,7 +95,7 @@ class TreeBuilder {
     }
 
     void addFile(std::string_view name, std::uint64_t size, CategoryId category) {
-        CategoryStats& row = categories[category];
+        CategoryStats& row = *rows[static_cast<int>(category)];
         row.totalSize += size;
         row.fileCount += 1;
         FolderNode* folder = openFolders.back().node;
@@ -131,8 +132,9 @@ class TreeBuilder {
         FolderNode* node;
         std::size_t parentPathLength;
     };
-    std::vector<OpenFolder> openFolders; // the root first, the folder being listed last
-    std::string currentPath;             // the path of the folder being listed
+    std::array<CategoryStats*, categoryCount> rows; // into `categories`, whose nodes never move
+    std::vector<OpenFolder> openFolders;            // the root first, the folder being listed last
+    std::string currentPath;                        // the path of the folder being listed
     std::string scratchPath;
 };
 
