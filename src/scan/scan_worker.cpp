@@ -14,20 +14,16 @@ constexpr std::uint64_t largeFileThreshold = 52428800;
 constexpr std::size_t largeFileLimit = 100;
 constexpr std::uint64_t statusRefreshInterval = 100;
 
-// The longest extension in the classifier's list, dot included; longer ones
-// cannot match and are not lower-cased.
-constexpr std::size_t longestKnownExtension = 6;
-
 CategoryId categoryOfFileName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) {
         return classifyExtension({});
     }
     const std::string_view extension = name.substr(dot);
-    if (extension.size() > longestKnownExtension) {
+    if (extension.size() > longestClassifiedExtension) {
         return CategoryId::Other;
     }
-    char lowered[longestKnownExtension];
+    char lowered[longestClassifiedExtension];
     std::transform(extension.begin(), extension.end(), lowered,
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return classifyExtension({lowered, extension.size()});
@@ -152,6 +148,8 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
             tree.leaveFolder();
             continue;
         }
+        // Before the entry is counted: every entry met while the count stands
+        // at a multiple of the interval shows its path.
         if (state.filesScanned % statusRefreshInterval == 0) {
             setStatusText(state, tree.pathOf(event.name));
         }

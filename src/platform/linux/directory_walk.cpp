@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -90,7 +91,8 @@ struct DirectoryWalk::Walker {
     // levels[0] is the root, the last one the folder being listed. The root
     // stays open throughout.
     std::vector<Level> levels;
-    std::vector<char> batch = std::vector<char>(listingBatchSize);
+    // Left uninitialised: only the part getdents64 fills is ever touched.
+    std::unique_ptr<char[]> batch{new char[listingBatchSize]};
     // Listings of folders already left, kept for their memory: a walk then
     // seldom allocates listing space.
     std::vector<std::vector<char>> spareListings;
@@ -226,14 +228,14 @@ struct DirectoryWalk::Walker {
     // Reads the whole listing; a failure part way keeps what came before it.
     void readListing(int folder, std::vector<char>& listing) {
         for (;;) {
-            const ssize_t got = ::getdents64(folder, batch.data(), batch.size());
+            const ssize_t got = ::getdents64(folder, batch.get(), listingBatchSize);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
             if (got <= 0) {
                 return;
             }
-            listing.insert(listing.end(), batch.data(), batch.data() + got);
+            listing.insert(listing.end(), batch.get(), batch.get() + got);
         }
     }
 
