@@ -181,19 +181,21 @@ void publish(ScanState& state, TreeBuilder& tree) {
 // early and publishes what was gathered; `scanning` is cleared last whatever
 // happened.
 void scanWorker(ScanState& state, std::string rootPath) {
-    std::string_view finalText;
+    bool outOfMemory = false;
     try {
         TreeBuilder tree(rootPath);
         try {
             walk(state, tree, rootPath);
-            finalText = state.stopRequested ? scanStoppedText : scanCompleteText;
         } catch (const std::bad_alloc&) {
-            finalText = scanOutOfMemoryText;
+            outOfMemory = true;
         }
         publish(state, tree);
     } catch (const std::bad_alloc&) {
-        finalText = scanOutOfMemoryText;
+        outOfMemory = true;
     }
+    const std::string_view finalText = outOfMemory           ? scanOutOfMemoryText
+                                       : state.stopRequested ? scanStoppedText
+                                                             : scanCompleteText;
     try {
         setStatusText(state, finalText);
     } catch (const std::bad_alloc&) {
