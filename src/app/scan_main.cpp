@@ -24,8 +24,9 @@ void onInterrupt(int) {
     interruptRequested = 1;
 }
 
-constexpr auto pollInterval = std::chrono::milliseconds(20);
-constexpr int pollsPerProgressLine = 5;
+// Short enough that the end of a scan is seen almost at once.
+constexpr auto pollInterval = std::chrono::milliseconds(5);
+constexpr int pollsPerProgressLine = 20;
 
 // The folder can be listed: it exists, is a folder and may be read.
 bool checkReadableFolder(const std::string& path) {

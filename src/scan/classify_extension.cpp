@@ -25,6 +25,16 @@ constexpr std::array<KnownExtension, 38> knownExtensions{{
     {".etl", CategoryId::Junk},        {".temp", CategoryId::Junk},
 }};
 
+constexpr bool noExtensionLongerThanDeclared() {
+    for (const auto& known : knownExtensions) {
+        if (known.extension.size() > longestClassifiedExtension) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(noExtensionLongerThanDeclared());
+
 } // namespace
 
 CategoryId classifyExtension(std::string_view extension) {

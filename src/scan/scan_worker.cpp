@@ -14,20 +14,16 @@ constexpr std::uint64_t largeFileThreshold = 52428800;
 constexpr std::size_t largeFileLimit = 100;
 constexpr std::uint64_t statusRefreshInterval = 100;
 
-// The longest extension in the classifier's list, dot included; longer ones
-// cannot match and are not lower-cased.
-constexpr std::size_t longestKnownExtension = 6;
-
 CategoryId categoryOfFileName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) {
         return classifyExtension({});
     }
     const std::string_view extension = name.substr(dot);
-    if (extension.size() > longestKnownExtension) {
+    if (extension.size() > longestClassifiedExtension) {
         return CategoryId::Other;
     }
-    char lowered[longestKnownExtension];
+    char lowered[longestClassifiedExtension];
     std::transform(extension.begin(), extension.end(), lowered,
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return classifyExtension({lowered, extension.size()});
@@ -50,6 +46,7 @@ class TreeBuilder {
         for (int i = 0; i < categoryCount; ++i) {
             const auto id = static_cast<CategoryId>(i);
             categories[id] = CategoryStats{categoryLabel(id), 0, 0};
+            rows[i] = &categories[id];
         }
         openFolders.push_back({root.get(), 0});
         currentPath = rootPath;
@@ -94,7 +91,7 @@ class TreeBuilder {
     }
 
     void addFile(std::string_view name, std::uint64_t size, CategoryId category) {
-        CategoryStats& row = categories[category];
+        CategoryStats& row = *rows[static_cast<int>(category)];
         row.totalSize += size;
         row.fileCount += 1;
         FolderNode* folder = openFolders.back().node;
@@ -131,8 +128,9 @@ class TreeBuilder {
         FolderNode* node;
         std::size_t parentPathLength;
     };
-    std::vector<OpenFolder> openFolders; // the root first, the folder being listed last
-    std::string currentPath;             // the path of the folder being listed
+    std::array<CategoryStats*, categoryCount> rows; // into `categories`, whose nodes never move
+    std::vector<OpenFolder> openFolders;            // the root first, the folder being listed last
+    std::string currentPath;                        // the path of the folder being listed
     std::string scratchPath;
 };
 
@@ -150,6 +148,8 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
             tree.leaveFolder();
             continue;
         }
+        // Before the entry is counted: every entry met while the count stands
+        // at a multiple of the interval shows its path.
         if (state.filesScanned % statusRefreshInterval == 0) {
             setStatusText(state, tree.pathOf(event.name));
         }
@@ -181,19 +181,21 @@ void publish(ScanState& state, TreeBuilder& tree) {
 // early and publishes what was gathered; `scanning` is cleared last whatever
 // happened.
 void scanWorker(ScanState& state, std::string rootPath) {
-    std::string_view finalText;
+    bool outOfMemory = false;
     try {
         TreeBuilder tree(rootPath);
         try {
             walk(state, tree, rootPath);
-            finalText = state.stopRequested ? scanStoppedText : scanCompleteText;
         } catch (const std::bad_alloc&) {
-            finalText = scanOutOfMemoryText;
+            outOfMemory = true;
         }
         publish(state, tree);
     } catch (const std::bad_alloc&) {
-        finalText = scanOutOfMemoryText;
+        outOfMemory = true;
     }
+    const std::string_view finalText = outOfMemory           ? scanOutOfMemoryText
+                                       : state.stopRequested ? scanStoppedText
+                                                             : scanCompleteText;
     try {
         setStatusText(state, finalText);
     } catch (const std::bad_alloc&) {

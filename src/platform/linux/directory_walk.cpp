@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -20,6 +21,8 @@ constexpr std::size_t listingBatchSize = 256 * 1024;
 // highest up and opens them again, by name from the root, on the way back;
 // so depth is limited neither by PATH_MAX nor by the descriptor limit.
 constexpr std::size_t openFolderWindow = 64;
+// Listings up to this size are kept for reuse once their folder is left.
+constexpr std::size_t largestSpareListing = 16 * 1024;
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -88,7 +91,11 @@ struct DirectoryWalk::Walker {
     // levels[0] is the root, the last one the folder being listed. The root
     // stays open throughout.
     std::vector<Level> levels;
-    std::vector<char> batch = std::vector<char>(listingBatchSize);
+    // Left uninitialised: only the part getdents64 fills is ever touched.
+    std::unique_ptr<char[]> batch{new char[listingBatchSize]};
+    // Listings of folders already left, kept for their memory: a walk then
+    // seldom allocates listing space.
+    std::vector<std::vector<char>> spareListings;
     // Files with more than one hard link already reported.
     std::unordered_set<FileIdentity, FileIdentityHash> linkedFilesSeen;
 
@@ -110,7 +117,7 @@ struct DirectoryWalk::Walker {
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.exhausted()) {
-                levels.pop_back();
+                leaveLevel();
                 if (levels.empty()) {
                     return false;
                 }
@@ -133,6 +140,15 @@ struct DirectoryWalk::Walker {
             return true;
         }
         return false;
+    }
+
+    void leaveLevel() {
+        std::vector<char>& listing = levels.back().listing;
+        if (listing.capacity() > 0 && listing.capacity() <= largestSpareListing) {
+            listing.clear();
+            spareListings.push_back(std::move(listing));
+        }
+        levels.pop_back();
     }
 
     // Decides what an entry is with at most two status calls; folders need
@@ -191,6 +207,10 @@ struct DirectoryWalk::Walker {
     // entered) when it cannot be opened or lies on another file system.
     void enterFolder(const char* name) {
         Level child;
+        if (!spareListings.empty()) {
+            child.listing = std::move(spareListings.back());
+            spareListings.pop_back();
+        }
         FileDescriptor folder(::openat(levels.back().folder.get(), name, folderOpenFlags));
         struct stat status;
         if (folder.isOpen() && ::fstat(folder.get(), &status) == 0 && status.st_dev == rootDevice) {
@@ -208,14 +228,14 @@ struct DirectoryWalk::Walker {
     // Reads the whole listing; a failure part way keeps what came before it.
     void readListing(int folder, std::vector<char>& listing) {
         for (;;) {
-            const ssize_t got = ::getdents64(folder, batch.data(), batch.size());
+            const ssize_t got = ::getdents64(folder, batch.get(), listingBatchSize);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
             if (got <= 0) {
                 return;
             }
-            listing.insert(listing.end(), batch.data(), batch.data() + got);
+            listing.insert(listing.end(), batch.get(), batch.get() + got);
         }
     }
 

@@ -1,0 +1,25 @@
+// The extension classifier runs once per counted file.
+
+#include "scan/classify_extension.h"
+
+#include <benchmark/benchmark.h>
+#include <string_view>
+
+namespace {
+
+const std::string_view mixedExtensions[] = {".txt", ".so",   "",    ".h",    ".jpeg",
+                                            ".cpp", ".temp", ".py", ".json", ".gz"};
+
+void classifyMixedExtensions(benchmark::State& state) {
+    for (auto _ : state) {
+        for (std::string_view extension : mixedExtensions) {
+            benchmark::DoNotOptimize(classifyExtension(extension));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(mixedExtensions)));
+}
+BENCHMARK(classifyMixedExtensions);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,154 @@
+// Generates the benchmark tree: the same tree on every run, at least
+// 1,000,000 files in at least 100,000 folders, most of them empty, some
+// sparse, a few large sparse ones, with mixed extensions, some hard links and
+// some symbolic links. Refuses to write into an existing folder it did not
+// make; a finished tree is left as it is.
+//
+// usage: quarvel-make-tree DIR
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int folderCount = 110000;
+constexpr int largeFileCount = 30;
+constexpr int bulkFolderCount = 5; // folders with thousands of entries, listed in many batches
+constexpr int bulkFolderFiles = 20000;
+constexpr int linkCount = 1000;
+constexpr const char* finishedMarker = ".quarvel-bench-tree";
+
+// A fixed-seed generator whose sequence is the same on every platform.
+struct Random {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::uint64_t next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    std::uint64_t below(std::uint64_t bound) { return next() % bound; }
+};
+
+const char* const extensions[] = {".txt",  ".jpg",  ".mp4",   ".log", ".exe",  ".dll", ".pdf", ".tmp",
+                                  ".PNG",  ".DOCX", ".cache", ".o",   ".h",    ".cpp", ".so",  ".py",
+                                  ".json", ".gz",   "",       ".md",  ".html", ".js",  ".mp3", ".bak"};
+
+bool makeFile(int folder, const std::string& name, std::uint64_t size) {
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool sized = size == 0 || ftruncate(fd, static_cast<off_t>(size)) == 0;
+    close(fd);
+    return sized;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quarvel-make-tree DIR\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    if (access((root + "/" + finishedMarker).c_str(), F_OK) == 0) {
+        std::printf("make-tree: %s is already there\n", root.c_str());
+        return 0;
+    }
+    if (mkdir(root.c_str(), 0755) != 0) {
+        std::perror(("make-tree: cannot make " + root + " (it must not exist yet)").c_str());
+        return 1;
+    }
+
+    Random random;
+    std::vector<std::string> folders{root};
+    std::vector<std::string> someFiles; // hard and symbolic links point at these
+    std::uint64_t files = 0;
+    // Breadth first: each folder gets 0 to 9 subfolders (at least 2 near the
+    // top, so that no branch dies early) until the count is reached.
+    for (std::size_t next = 0; next < folders.size(); ++next) {
+        const std::string path = folders[next];
+        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            std::perror(path.c_str());
+            return 1;
+        }
+        const int subfolders = static_cast<int>(next < 1000 ? 2 + random.below(8) : random.below(10));
+        for (int i = 0; i < subfolders && folders.size() < folderCount; ++i) {
+            const std::string name = "dir" + std::to_string(folders.size());
+            if (mkdirat(folder, name.c_str(), 0755) != 0) {
+                std::perror(name.c_str());
+                return 1;
+            }
+            folders.push_back(path + "/" + name);
+        }
+        const int fileCount = static_cast<int>(random.below(21));
+        for (int i = 0; i < fileCount; ++i) {
+            const std::string name =
+                "file" + std::to_string(files) + extensions[random.below(std::size(extensions))];
+            const std::uint64_t size = random.below(100) < 15 ? random.below(1 << 20) : 0;
+            if (!makeFile(folder, name, size)) {
+                std::perror(name.c_str());
+                return 1;
+            }
+            if (random.below(500) == 0) {
+                someFiles.push_back(path + "/" + name);
+            }
+            ++files;
+        }
+        close(folder);
+    }
+    for (int i = 0; i < bulkFolderCount; ++i) {
+        const std::string path = folders[random.below(folders.size())] + "/bulk" + std::to_string(i);
+        const int folder =
+            mkdir(path.c_str(), 0755) == 0 ? open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (folder < 0) {
+            std::perror(path.c_str());
+            return 1;
+        }
+        folders.push_back(path);
+        for (int j = 0; j < bulkFolderFiles; ++j, ++files) {
+            if (!makeFile(folder,
+                          "entry" + std::to_string(j) + extensions[random.below(std::size(extensions))], 0)) {
+                std::perror(path.c_str());
+                return 1;
+            }
+        }
+        close(folder);
+    }
+    for (int i = 0; i < largeFileCount; ++i) {
+        const std::string& folder = folders[random.below(folders.size())];
+        const std::uint64_t size = (60ull << 20) + random.below(4ull << 30);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || !makeFile(fd, "large" + std::to_string(i) + ".mkv", size)) {
+            std::perror(folder.c_str());
+            return 1;
+        }
+        close(fd);
+        ++files;
+    }
+    for (int i = 0; i < linkCount && !someFiles.empty(); ++i) {
+        const std::string& target = someFiles[random.below(someFiles.size())];
+        const std::string& folder = folders[random.below(folders.size())];
+        const std::string number = std::to_string(i);
+        if (link(target.c_str(), (folder + "/hardlink" + number).c_str()) != 0 ||
+            symlink(target.c_str(), (folder + "/symlink" + number).c_str()) != 0) {
+            std::perror(("link " + number).c_str());
+            return 1;
+        }
+    }
+    if (!makeFile(AT_FDCWD, root + "/" + finishedMarker, 0)) {
+        std::perror(finishedMarker);
+        return 1;
+    }
+    std::printf("make-tree: %zu folders, %llu files, %d hard and %d symbolic links in %s\n", folders.size(),
+                static_cast<unsigned long long>(files), linkCount, linkCount, root.c_str());
+    return 0;
+}
