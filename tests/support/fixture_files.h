@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ class ScopedEnvironment {
 };
 
 // A child process that holds a file open, or mapped with its descriptor
-// closed, until the object goes.
+// closed and every page of it read into memory, until the object goes.
 class ChildHoldingFile {
   public:
     enum class Hold { Open, Mapped };
@@ -97,7 +98,7 @@ class ChildHoldingFile {
             const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             char signal = fd >= 0 ? 1 : 0;
             if (fd >= 0 && hold == Hold::Mapped) {
-                signal = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED ? 1 : 0;
+                signal = mapAndRead(fd) ? 1 : 0;
                 close(fd);
             }
             (void)!write(ready[1], &signal, 1);
@@ -121,7 +122,30 @@ class ChildHoldingFile {
     ChildHoldingFile(const ChildHoldingFile&) = delete;
     ChildHoldingFile& operator=(const ChildHoldingFile&) = delete;
 
+    pid_t pid() const { return child_; }
+
   private:
+    // Maps the whole file (one byte of an empty one) and touches each page
+    // that lies inside it.
+    static bool mapAndRead(int fd) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0) {
+            return false;
+        }
+        const auto bytes = static_cast<std::size_t>(info.st_size);
+        void* mapping = mmap(nullptr, bytes > 0 ? bytes : 1, PROT_READ, MAP_SHARED, fd, 0);
+        if (mapping == MAP_FAILED) {
+            return false;
+        }
+        const auto* data = static_cast<const volatile char*>(mapping);
+        char sum = 0;
+        for (std::size_t i = 0; i < bytes; i += 4096) {
+            sum = static_cast<char>(sum + data[i]);
+        }
+        (void)sum; // the reads through the volatile pointer are what matters
+        return true;
+    }
+
     pid_t child_ = -1;
     int releaseFd_ = -1;
 };

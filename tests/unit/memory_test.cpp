@@ -38,50 +38,6 @@ long residentFileKb(pid_t process) {
     return -1;
 }
 
-// A child that maps a file and reads every page of it, then waits.
-class ChildReadingMappedFile {
-  public:
-    ChildReadingMappedFile(const std::string& path, std::size_t bytes) {
-        int ready[2];
-        int release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        child_ = fork();
-        if (child_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            const int fd = open(path.c_str(), O_RDONLY);
-            auto* data = static_cast<volatile char*>(mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0));
-            char sum = 0;
-            for (std::size_t i = 0; data != MAP_FAILED && i < bytes; i += 4096) {
-                sum = static_cast<char>(sum + data[i]);
-            }
-            char signal = data != MAP_FAILED ? 1 : 0;
-            (void)!write(ready[1], &signal, 1);
-            (void)!read(release[0], &sum, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        release_ = release[1];
-        char signal = 0;
-        ready_ = read(ready[0], &signal, 1) == 1 && signal == 1;
-        close(ready[0]);
-    }
-    ~ChildReadingMappedFile() {
-        close(release_);
-        waitpid(child_, nullptr, 0);
-    }
-    pid_t pid() const { return child_; }
-    bool ready() const { return ready_; }
-
-  private:
-    pid_t child_ = -1;
-    int release_ = -1;
-    bool ready_ = false;
-};
-
 TEST(MemoryTest, TrimPagesOutAChildsFileBackedMemory) {
     ScratchFolder scratch;
     struct statfs filesystem {};
@@ -97,8 +53,7 @@ TEST(MemoryTest, TrimPagesOutAChildsFileBackedMemory) {
         fsync(fd);
         close(fd);
     }
-    ChildReadingMappedFile child(path, bytes);
-    ASSERT_TRUE(child.ready());
+    const ChildHoldingFile child(path, ChildHoldingFile::Hold::Mapped);
     const long before = residentFileKb(child.pid());
     ASSERT_GE(before, 30 * 1024) << "the child did not bring its mapping into memory";
 
