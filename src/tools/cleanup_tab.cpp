@@ -1,11 +1,11 @@
 #include "app/app_state.h"
 #include "app/format_size.h"
+#include "app/ui_colors.h"
 #include "imgui.h"
 #include "tools/junk_cleaner.h"
 
 namespace {
 
-constexpr ImVec4 headingColor{0.70f, 0.70f, 0.70f, 1.00f};
 constexpr ImVec4 nameColor{0.90f, 0.90f, 0.90f, 1.00f};
 constexpr ImVec4 sizeColor{0.90f, 0.50f, 0.30f, 1.00f};
 constexpr ImVec4 cleanButtonColor{0.70f, 0.20f, 0.15f, 1.00f};
@@ -54,7 +54,7 @@ void AppState::drawCleanupTab(float width, float height) {
     buildJunkLocations(cleaner);
     measureJunkLocations(cleaner);
 
-    ImGui::TextColored(headingColor, "JUNK FILE CLEANER");
+    ImGui::TextColored(paneHeadingColor, "JUNK FILE CLEANER");
     ImGui::Spacing();
     ImGui::TextWrapped("The locations below can be safely cleaned. Review your selections before deleting.");
     ImGui::Spacing();

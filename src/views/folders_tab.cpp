@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/format_size.h"
+#include "app/ui_colors.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "platform/shell.h"
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr ImVec4 headingColor{0.7f, 0.7f, 0.7f, 1.0f};
-constexpr ImVec4 hintColor{0.5f, 0.5f, 0.5f, 1.0f};
 constexpr ImVec4 treeSizeColor{0.6f, 0.8f, 0.6f, 1.0f};
 constexpr ImVec4 barColor{0.25f, 0.55f, 0.95f, 0.80f};
 constexpr std::size_t largestShown = 20;
@@ -110,7 +109,7 @@ void drawFolderTree(FolderTree& tree, const FolderNode& root, std::weak_ptr<Fold
 }
 
 void drawFolderDetails(FolderTree& tree, const FolderNode& folder) {
-    ImGui::TextColored(headingColor, "FOLDER DETAILS");
+    ImGui::TextColored(paneHeadingColor, "FOLDER DETAILS");
     ImGui::Spacing();
     ImGui::Text("Path:        %s", folder.path.c_str());
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
@@ -118,7 +117,7 @@ void drawFolderDetails(FolderTree& tree, const FolderNode& folder) {
     ImGui::Text("Subfolders:  %zu", folder.children.size());
     ImGui::Separator();
     ImGui::Spacing();
-    ImGui::TextColored(headingColor, "LARGEST SUBFOLDERS");
+    ImGui::TextColored(paneHeadingColor, "LARGEST SUBFOLDERS");
     ImGui::Spacing();
     const std::vector<ChildRef>& order = tree.orders.largestFirst(folder);
     const std::size_t shown = std::min(order.size(), largestShown);
@@ -160,7 +159,7 @@ void AppState::drawFoldersTab(float width, float height) {
         return;
     }
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - 8, height - 8), ImGuiChildFlags_Borders, 0);
-    ImGui::TextColored(headingColor, "FOLDER TREE");
+    ImGui::TextColored(paneHeadingColor, "FOLDER TREE");
     ImGui::Spacing();
     drawFolderTree(folderTree, *root, selectedFolder);
     ImGui::EndChild();

@@ -1,13 +1,12 @@
 #include "app/app_state.h"
 #include "app/format_size.h"
+#include "app/ui_colors.h"
 #include "imgui.h"
 #include "platform/shell.h"
 #include "views/large_files_rows.h"
 
 namespace {
 
-constexpr ImVec4 headingColor{0.7f, 0.7f, 0.7f, 1.0f};
-constexpr ImVec4 hintColor{0.5f, 0.5f, 0.5f, 1.0f};
 constexpr ImVec4 pathColor{0.85f, 0.85f, 0.85f, 1.0f};
 constexpr ImVec4 sizeColor{0.6f, 0.9f, 0.6f, 1.0f};
 
@@ -24,18 +23,18 @@ void AppState::drawLargeFilesTab(float width, float height) {
         ImGui::TextColored(hintColor, "Run a scan first (files 50 MB+ will be listed here).");
         return;
     }
-    ImGui::TextColored(headingColor, "LARGE FILES (%zu found, 50 MB+)", files.size());
+    ImGui::TextColored(paneHeadingColor, "LARGE FILES (%zu found, 50 MB+)", files.size());
     ImGui::Spacing();
     ImGui::BeginChild("##large", ImVec2(0, height - 50), ImGuiChildFlags_Borders, 0);
     ImGui::Columns(3, "largecols", true);
     ImGui::SetColumnWidth(0, width - 260);
     ImGui::SetColumnWidth(1, 110);
     ImGui::SetColumnWidth(2, 110);
-    ImGui::TextColored(headingColor, "FILE PATH");
+    ImGui::TextColored(paneHeadingColor, "FILE PATH");
     ImGui::NextColumn();
-    ImGui::TextColored(headingColor, "SIZE");
+    ImGui::TextColored(paneHeadingColor, "SIZE");
     ImGui::NextColumn();
-    ImGui::TextColored(headingColor, "CATEGORY");
+    ImGui::TextColored(paneHeadingColor, "CATEGORY");
     ImGui::NextColumn();
     ImGui::Separator();
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -53,8 +52,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
         ImGui::TextColored(sizeColor, "%s", formatSize(file.size).c_str());
         ImGui::NextColumn();
         const Rgba color = categoryColor(file.category);
-        ImGui::TextColored(ImVec4(color.r, color.g, color.b, color.a), "%s",
-                           largeFileCategoryText(file.category));
+        ImGui::TextColored(toImVec4(color), "%s", largeFileCategoryText(file.category));
         ImGui::NextColumn();
     }
     ImGui::Columns(1, nullptr, true);

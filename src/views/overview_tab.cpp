@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/format_size.h"
+#include "app/ui_colors.h"
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/system_drive.h"
@@ -8,13 +9,7 @@
 
 namespace {
 
-constexpr ImVec4 headingColor{0.70f, 0.70f, 0.70f, 1.00f};
 constexpr ImVec4 scanningColor{1.00f, 0.80f, 0.00f, 1.00f};
-constexpr ImVec4 hintColor{0.50f, 0.50f, 0.50f, 1.00f};
-
-ImVec4 toImVec4(Rgba color) {
-    return ImVec4(color.r, color.g, color.b, color.a);
-}
 
 } // namespace
 
@@ -24,7 +19,7 @@ void AppState::drawOverviewTab(float width, float height) {
     const bool scanRunning = scan.scanning;
 
     ImGui::BeginChild("##left", ImVec2(leftWidth, height - 8), ImGuiChildFlags_Borders, 0);
-    ImGui::TextColored(headingColor, "STORAGE STATUS");
+    ImGui::TextColored(paneHeadingColor, "STORAGE STATUS");
     ImGui::Spacing();
     ImGui::Text("Total:     %.2f GB", driveStatus.totalGb);
     ImGui::Text("Used:      %.2f GB", driveStatus.usedGb);
@@ -60,7 +55,7 @@ void AppState::drawOverviewTab(float width, float height) {
         }
         if (anyFiles) {
             ImGui::Spacing();
-            ImGui::TextColored(headingColor, "CATEGORY BREAKDOWN");
+            ImGui::TextColored(paneHeadingColor, "CATEGORY BREAKDOWN");
             ImGui::Spacing();
             for (const auto& [id, stats] : scan.categories) {
                 if (stats.fileCount == 0) {
@@ -84,7 +79,7 @@ void AppState::drawOverviewTab(float width, float height) {
 
     ImGui::SameLine(0, 8);
     ImGui::BeginChild("##right", ImVec2(rightWidth, height - 8), ImGuiChildFlags_Borders, 0);
-    ImGui::TextColored(headingColor, "FOLDER MAP");
+    ImGui::TextColored(paneHeadingColor, "FOLDER MAP");
     ImGui::Spacing();
     if (!scanRunning) {
         std::shared_ptr<FolderNode> root;
