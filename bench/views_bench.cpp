@@ -122,8 +122,7 @@ class HeadlessGui {
 };
 
 void publish(AppState& app) {
-    std::lock_guard lock(app.scan.resultsMutex);
-    app.scan.root = benchTree().root;
+    app.scan.publish(emptyCategoryRows(), {}, benchTree().root);
     app.driveStatus.queried = true;
     app.driveStatus.lastQuery = std::chrono::steady_clock::now() + std::chrono::hours(24);
     app.driveStatus.totalGb = 1000;

@@ -2,8 +2,7 @@
 
 #include "app/drive_status.h"
 #include "scan/scan_state.h"
-#include "views/folder_map.h"
-#include "views/folder_tree.h"
+#include "views/view_cache.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,10 +25,8 @@ struct AppState {
     // the tree it points into, so a rescan can never leave it dangling.
     std::weak_ptr<FolderNode> selectedFolder;
     bool cleanConfirmRequested = false;
-    // What the Overview's map keeps of the published tree between frames.
-    FolderMap folderMap;
-    // What the Folders tab keeps of the published tree between frames.
-    FolderTree folderTree;
+    // What the disk views keep of the published tree between frames.
+    ViewCache views;
 
     AppState();
 
@@ -40,6 +37,9 @@ struct AppState {
     void drawMainWindow(float width, float height);
     void drawNavigationBar(float width);
     void refreshDriveStatus(const std::string& path);
+    // The published results for this frame, with `views` brought up to date
+    // with them.
+    std::shared_ptr<const ScanResults> publishedResults();
 
     // Each tab gets the window's width and its height less the 58 pixels of
     // the navigation bar, and draws from the cursor the main window leaves.

@@ -1,15 +1,7 @@
 #include "app/drive_status.h"
 
 #include "app/app_state.h"
-
-std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& path) {
-    std::error_code error;
-    const auto space = std::filesystem::space(std::filesystem::path(path), error);
-    if (error) {
-        return std::nullopt;
-    }
-    return space;
-}
+#include "platform/volume.h"
 
 void refreshDriveStatus(DriveStatus& status, const std::string& path,
                         std::chrono::steady_clock::time_point now, const VolumeSpaceQuery& query) {

@@ -23,8 +23,6 @@ inline constexpr std::chrono::nanoseconds driveStatusRefreshInterval{2000000000}
 // The volume's space for a path, or nothing when the query fails.
 using VolumeSpaceQuery = std::function<std::optional<std::filesystem::space_info>(const std::string& path)>;
 
-std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& path);
-
 // Queries the volume holding `path` unless the last successful query is less
 // than two seconds before `now`. A failed query changes nothing, so the next
 // call tries again.

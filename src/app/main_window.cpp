@@ -1,6 +1,6 @@
 #include "app/app_state.h"
 #include "imgui.h"
-#include "platform/system_drive.h"
+#include "platform/volume.h"
 
 #include <GLFW/glfw3.h>
 #include <array>
@@ -19,6 +19,12 @@ const char* tabLabel(Tab tab) {
 
 AppState::AppState() {
     driveStatus.lastQuery = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+}
+
+std::shared_ptr<const ScanResults> AppState::publishedResults() {
+    std::shared_ptr<const ScanResults> results = scan.results();
+    views.follow(results->generation);
+    return results;
 }
 
 void AppState::drawMainWindow(GLFWwindow* window) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <compare>
+#include "platform/file_identity.h"
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -31,12 +32,6 @@ bool isProtectedFolder(const std::string& path);
 // Bytes of the regular files below `path`. A folder that may not be listed
 // counts as empty; any other failure ends the walk with what was counted.
 std::uint64_t measureFolderContents(const std::string& path);
-
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    auto operator<=>(const FileIdentity&) const = default;
-};
 
 // Files some process holds open or has mapped, as found at the moment of the
 // call. Empty where the system itself refuses to delete a file in use.

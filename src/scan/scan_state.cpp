@@ -1,44 +1,49 @@
 #include "scan/scan_state.h"
 
-namespace {
+#include <utility>
 
-struct CategoryLook {
-    const char* label;
-    Rgba color;
-};
-
-constexpr std::array<CategoryLook, categoryCount> categoryLooks{{
-    {"Applications (.exe, .dll)", {0.35f, 0.55f, 0.90f, 1.00f}},
-    {"Media (.mp4, .jpg, .mp3)", {0.25f, 0.75f, 0.55f, 1.00f}},
-    {"Documents (.pdf, .docx)", {0.95f, 0.75f, 0.25f, 1.00f}},
-    {"Junk Files (.tmp, .log)", {0.90f, 0.35f, 0.30f, 1.00f}},
-    {"Other", {0.60f, 0.60f, 0.65f, 1.00f}},
-}};
-
-const CategoryLook& lookOf(CategoryId category) {
-    const auto index = static_cast<std::int32_t>(category);
-    return index >= 0 && index < categoryCount ? categoryLooks[index] : categoryLooks.back();
-}
-
-} // namespace
-
-const char* categoryLabel(CategoryId category) {
-    return lookOf(category).label;
-}
-
-Rgba categoryColor(CategoryId category) {
-    return lookOf(category).color;
-}
-
-ScanState::ScanState() {
+std::map<CategoryId, CategoryStats> emptyCategoryRows() {
+    std::map<CategoryId, CategoryStats> rows;
     for (int i = 0; i < categoryCount; ++i) {
         const auto id = static_cast<CategoryId>(i);
-        categories[id] = CategoryStats{categoryLabel(id), 0, 0};
+        rows[id] = CategoryStats{categoryLabel(id), 0, 0};
     }
+    return rows;
 }
+
+ScanState::ScanState() : published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}})) {}
 
 ScanState::~ScanState() {
     stopScan();
+}
+
+std::shared_ptr<const ScanResults> ScanState::results() const {
+    std::lock_guard lock(resultsMutex);
+    return published;
+}
+
+void ScanState::publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
+                        std::shared_ptr<FolderNode> root) {
+    auto next = std::make_shared<ScanResults>(
+        ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root)});
+    std::shared_ptr<const ScanResults> previous;
+    {
+        std::lock_guard lock(resultsMutex);
+        next->generation = published->generation + 1;
+        previous = std::exchange(published, std::move(next));
+    }
+    // `previous` goes here, outside the lock: freeing a large tree must not
+    // hold up a reader.
+}
+
+std::string ScanState::statusText() const {
+    std::lock_guard lock(statusMutex);
+    return status;
+}
+
+void ScanState::setStatusText(std::string_view text) {
+    std::lock_guard lock(statusMutex);
+    status.assign(text);
 }
 
 void ScanState::stopScan() {
@@ -51,15 +56,8 @@ void ScanState::stopScan() {
 
 void ScanState::resetResults() {
     stopScan();
-    // The worker has been joined: no other thread can touch the results now.
-    for (auto& [id, stats] : categories) {
-        stats.totalSize = 0;
-        stats.fileCount = 0;
-    }
-    largeFiles.clear();
-    root.reset();
+    publish(emptyCategoryRows(), {}, nullptr);
     filesScanned = 0;
     bytesScanned = 0;
-    std::lock_guard lock(statusMutex);
-    statusText.clear();
+    setStatusText({});
 }

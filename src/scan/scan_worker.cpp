@@ -44,9 +44,7 @@ class TreeBuilder {
         root->name = rootPath;
         root->path = rootPath;
         for (int i = 0; i < categoryCount; ++i) {
-            const auto id = static_cast<CategoryId>(i);
-            categories[id] = CategoryStats{categoryLabel(id), 0, 0};
-            rows[i] = &categories[id];
+            rows[i] = &categories[static_cast<CategoryId>(i)];
         }
         openFolders.push_back({root.get(), 0});
         currentPath = rootPath;
@@ -107,7 +105,7 @@ class TreeBuilder {
     void finishLargeFiles() { std::sort_heap(largeFiles.begin(), largeFiles.end(), largerFile); }
 
     std::shared_ptr<FolderNode> root;
-    std::map<CategoryId, CategoryStats> categories;
+    std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
     // While walking: a heap of at most largeFileLimit entries, smallest on top.
     std::vector<LargeFileEntry> largeFiles;
 
@@ -134,11 +132,6 @@ class TreeBuilder {
     std::string scratchPath;
 };
 
-void setStatusText(ScanState& state, std::string_view text) {
-    std::lock_guard lock(state.statusMutex);
-    state.statusText.assign(text);
-}
-
 // Walks until the tree is done or a stop is requested.
 void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
     DirectoryWalk walk(rootPath);
@@ -151,7 +144,7 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
         // Before the entry is counted: every entry met while the count stands
         // at a multiple of the interval shows its path.
         if (state.filesScanned % statusRefreshInterval == 0) {
-            setStatusText(state, tree.pathOf(event.name));
+            state.setStatusText(tree.pathOf(event.name));
         }
         switch (event.kind) {
         case WalkEventKind::Folder:
@@ -171,10 +164,7 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
 void publish(ScanState& state, TreeBuilder& tree) {
     tree.leaveAllFolders();
     tree.finishLargeFiles();
-    std::lock_guard lock(state.resultsMutex);
-    state.categories = std::move(tree.categories);
-    state.largeFiles = std::move(tree.largeFiles);
-    state.root = std::move(tree.root);
+    state.publish(std::move(tree.categories), std::move(tree.largeFiles), std::move(tree.root));
 }
 
 // The worker thread. Nothing escapes it: running out of memory ends the walk
@@ -197,7 +187,7 @@ void scanWorker(ScanState& state, std::string rootPath) {
                                        : state.stopRequested ? scanStoppedText
                                                              : scanCompleteText;
     try {
-        setStatusText(state, finalText);
+        state.setStatusText(finalText);
     } catch (const std::bad_alloc&) {
         // The status keeps the last path shown; `scanning` still ends below.
     }
@@ -216,7 +206,6 @@ void ScanState::startScan(const std::string& rootPath) {
         worker = std::thread(scanWorker, std::ref(*this), rootPath);
     } catch (const std::exception&) {
         scanning = false;
-        std::lock_guard lock(statusMutex);
-        statusText = scanThreadFailedText;
+        setStatusText(scanThreadFailedText);
     }
 }

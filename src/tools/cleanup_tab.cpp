@@ -1,5 +1,5 @@
 #include "app/app_state.h"
-#include "app/format_size.h"
+#include "common/format_size.h"
 #include "app/ui_colors.h"
 #include "imgui.h"
 #include "tools/junk_cleaner.h"
@@ -54,7 +54,7 @@ void AppState::drawCleanupTab(float width, float height) {
     buildJunkLocations(cleaner);
     measureJunkLocations(cleaner);
 
-    ImGui::TextColored(paneHeadingColor, "JUNK FILE CLEANER");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "JUNK FILE CLEANER");
     ImGui::Spacing();
     ImGui::TextWrapped("The locations below can be safely cleaned. Review your selections before deleting.");
     ImGui::Spacing();

@@ -1,7 +1,7 @@
 #include "views/folder_map.h"
 
-#include "app/format_size.h"
-#include "views/text_shortening.h"
+#include "common/format_size.h"
+#include "common/text_shortening.h"
 
 #include <algorithm>
 
@@ -19,23 +19,32 @@ std::uint8_t fillComponent(float component, bool hovered) {
     return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<float>(value) * 1.3f), 255));
 }
 
-void collectChildRects(const FolderNode& node, std::vector<MapRect>& rects) {
+void collectChildRects(const FolderNode& node, const MapRectangles& rectangles, std::vector<MapRect>& rects) {
     for (const auto& child : node.children) {
-        if (child == nullptr || !isDrawnOnMap(*child)) {
+        if (child == nullptr) {
             continue;
         }
-        const MapLabel label = mapLabelFor(child->mapWidth, child->mapHeight);
-        rects.push_back(
-            MapRect{child->mapX, child->mapY, child->mapWidth, child->mapHeight, dominantCategory(*child),
-                    label, label != MapLabel::None ? mapLabelText(child->name) : std::string(),
-                    label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
-        collectChildRects(*child, rects);
+        const MapRectangle r = rectangles.of(*child);
+        if (!isDrawnOnMap(r)) {
+            continue;
+        }
+        const MapLabel label = mapLabelFor(r.width, r.height);
+        rects.push_back(MapRect{r.x, r.y, r.width, r.height, dominantCategory(*child), label,
+                                label != MapLabel::None ? mapLabelText(child->name) : std::string(),
+                                label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
+        collectChildRects(*child, rectangles, rects);
     }
 }
 
 } // namespace
 
-void layoutFolderMap(FolderNode* node, float x, float y, float width, float height, ChildOrders& orders) {
+MapRectangle MapRectangles::of(const FolderNode& folder) const {
+    const auto found = rectangles_.find(&folder);
+    return found != rectangles_.end() ? found->second : MapRectangle{};
+}
+
+void layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, ChildOrders& orders,
+                     MapRectangles& rectangles) {
     if (node == nullptr || node->children.empty() || node->totalSize == 0) {
         return;
     }
@@ -43,7 +52,7 @@ void layoutFolderMap(FolderNode* node, float x, float y, float width, float heig
     float cursorX = x;
     float cursorY = y;
     for (const ChildRef ref : orders.largestFirst(*node)) {
-        FolderNode* child = ref->get();
+        const FolderNode* child = ref->get();
         if (child->totalSize == 0) {
             continue;
         }
@@ -52,12 +61,9 @@ void layoutFolderMap(FolderNode* node, float x, float y, float width, float heig
             smallestFraction, 1.0f);
         const float childWidth = sideBySide ? fraction * width : width;
         const float childHeight = sideBySide ? height : fraction * height;
-        child->mapX = cursorX;
-        child->mapY = cursorY;
-        child->mapWidth = childWidth;
-        child->mapHeight = childHeight;
+        rectangles.set(*child, MapRectangle{cursorX, cursorY, childWidth, childHeight});
         if (!child->children.empty() && childWidth > descentLimit && childHeight > descentLimit) {
-            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2, orders);
+            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2, orders, rectangles);
         }
         if (sideBySide) {
             cursorX += childWidth;
@@ -67,26 +73,25 @@ void layoutFolderMap(FolderNode* node, float x, float y, float width, float heig
     }
 }
 
-const FolderNode* findFolderAt(const FolderNode* node, float x, float y) {
+const FolderNode* findFolderAt(const FolderNode* node, float x, float y, const MapRectangles& rectangles) {
     if (node == nullptr) {
         return nullptr;
     }
     for (const auto& child : node->children) {
-        if (child != nullptr && mapRectContains(*child, x, y)) {
-            const FolderNode* deeper = findFolderAt(child.get(), x, y);
+        if (child != nullptr && mapRectContains(rectangles.of(*child), x, y)) {
+            const FolderNode* deeper = findFolderAt(child.get(), x, y, rectangles);
             return deeper != nullptr ? deeper : child.get();
         }
     }
     return nullptr;
 }
 
-bool mapRectContains(const FolderNode& node, float x, float y) {
-    return x >= node.mapX && x <= node.mapX + node.mapWidth && y >= node.mapY &&
-           y <= node.mapY + node.mapHeight;
+bool mapRectContains(const MapRectangle& r, float x, float y) {
+    return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
 }
 
-bool isDrawnOnMap(const FolderNode& node) {
-    return node.mapWidth >= drawLimit && node.mapHeight >= drawLimit;
+bool isDrawnOnMap(const MapRectangle& r) {
+    return r.width >= drawLimit && r.height >= drawLimit;
 }
 
 CategoryId dominantCategory(const FolderNode& node) {
@@ -118,26 +123,27 @@ std::string mapLabelText(const std::string& name) {
     return shortenKeepingStart(name, 20);
 }
 
-std::vector<MapRect> collectMapRects(const FolderNode* node) {
+std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles) {
     std::vector<MapRect> rects;
     if (node != nullptr) {
-        collectChildRects(*node, rects);
+        collectChildRects(*node, rectangles, rects);
     }
     return rects;
 }
 
-void FolderMap::update(const std::shared_ptr<FolderNode>& root, float x, float y, float width, float height) {
+void FolderMap::update(const FolderNode& root, float x, float y, float width, float height, ChildOrders& orders) {
     const std::array<float, 4> area{x, y, width, height};
-    if (tree_.lock() != root) {
-        tree_ = root;
-        orders_.clear();
-        laidOut_ = false;
-    }
     if (laidOut_ && area == area_) {
         return;
     }
-    layoutFolderMap(root.get(), x, y, width, height, orders_);
-    rects_ = collectMapRects(root.get());
+    layoutFolderMap(&root, x, y, width, height, orders, rectangles_);
+    rects_ = collectMapRects(&root, rectangles_);
     area_ = area;
     laidOut_ = true;
+}
+
+void FolderMap::clear() {
+    rectangles_.clear();
+    rects_.clear();
+    laidOut_ = false;
 }

@@ -1,34 +1,52 @@
 #pragma once
 
-#include "scan/scan_state.h"
+#include "scan/scan_records.h"
 #include "views/child_order.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-// The folder map: a slice-and-dice treemap of a published tree, drawn and
-// hit-tested in every frame on the UI thread. Only the layout writes the
-// nodes' map rectangles.
+// The folder map: a slice-and-dice treemap of a published tree. The layout
+// writes the folders' rectangles into a store of its own, never into the
+// tree, and the painting and the hit test both read that one store.
+
+struct MapRectangle {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const MapRectangle&) const = default;
+};
+
+// Each folder's rectangle from the last layout that reached it. A folder no
+// layout has reached yet has the empty rectangle at (0, 0).
+class MapRectangles {
+  public:
+    MapRectangle of(const FolderNode& folder) const;
+    void set(const FolderNode& folder, const MapRectangle& rectangle) { rectangles_[&folder] = rectangle; }
+    void clear() { rectangles_.clear(); }
+
+  private:
+    std::unordered_map<const FolderNode*, MapRectangle> rectangles_;
+};
 
 // Places the descendants of `node` in the area; the node's own rectangle is
 // not touched. Each folder slices its rectangle side by side when it is at
 // least as wide as high, else stacked. Subfolders of 4 pixels or less in
 // either direction keep the rectangles of their descendants from earlier
 // passes. `orders` gives each folder's children largest first.
-void layoutFolderMap(FolderNode* node, float x, float y, float width, float height, ChildOrders& orders);
+void layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, ChildOrders& orders,
+                     MapRectangles& rectangles);
 
 // The deepest descendant of `node` under the point, found through the first
 // containing child at each level, or null. Valid while the tree is.
-const FolderNode* findFolderAt(const FolderNode* node, float x, float y);
+const FolderNode* findFolderAt(const FolderNode* node, float x, float y, const MapRectangles& rectangles);
 
 // Edges included.
-bool mapRectContains(const FolderNode& node, float x, float y);
+bool mapRectContains(const MapRectangle& rectangle, float x, float y);
 
 // Rectangles under 2 pixels in either direction are not drawn, nor anything inside them.
-bool isDrawnOnMap(const FolderNode& node);
+bool isDrawnOnMap(const MapRectangle& rectangle);
 
 // The category holding most of the folder's bytes; ties go to the lower id,
 // and a folder without bytes is Other.
@@ -62,24 +80,29 @@ struct MapRect {
 // The rectangles that paint the descendants of `node`, in painting order: the
 // children in stored order, each folder before its subfolders, leaving out a
 // rectangle under 2 pixels together with everything inside it.
-std::vector<MapRect> collectMapRects(const FolderNode* node);
+std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles);
 
 // Paints the rectangles into the current window's draw list, so the window
 // clips them; those containing the mouse are brightened.
 void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY);
 
-// The map of the published tree as the Overview shows it in every frame. The
+// The map of one published tree as the Overview shows it in every frame. The
 // layout is a function of the tree and the area alone, and a published tree
-// never changes, so it is computed again only when either changes; every
-// frame still paints the same rectangles it would. UI thread only.
+// never changes, so it is computed again only when the area changes; every
+// frame still paints and hit-tests the same rectangles it would. The owner
+// clears it before showing another tree. UI thread only.
 class FolderMap {
   public:
-    void update(const std::shared_ptr<FolderNode>& root, float x, float y, float width, float height);
+    void update(const FolderNode& root, float x, float y, float width, float height, ChildOrders& orders);
     const std::vector<MapRect>& rects() const { return rects_; }
+    const FolderNode* folderAt(const FolderNode& root, float x, float y) const {
+        return findFolderAt(&root, x, y, rectangles_);
+    }
+    MapRectangle rectangleOf(const FolderNode& folder) const { return rectangles_.of(folder); }
+    void clear();
 
   private:
-    std::weak_ptr<FolderNode> tree_; // never keeps a released tree alive
-    ChildOrders orders_;
+    MapRectangles rectangles_;
     std::array<float, 4> area_{};
     bool laidOut_ = false;
     std::vector<MapRect> rects_;

@@ -1,9 +1,9 @@
 #include "app/app_state.h"
-#include "app/format_size.h"
+#include "common/format_size.h"
 #include "app/ui_colors.h"
 #include "imgui.h"
-#include "imgui_internal.h"
 #include "platform/shell.h"
+#include "views/tree_node_drawing.h"
 
 #include <algorithm>
 
@@ -17,22 +17,22 @@ constexpr std::size_t largestShown = 20;
 // Tree node ids are made as Dear ImGui makes them: the name hashed onto the
 // id of the node above. Runs inside the tree pane, whose storage holds the
 // open states.
-void listRows(FolderTree& tree, const FolderNode& parent, std::size_t parentRow, int depth,
+void listRows(FolderTree& tree, ChildOrders& orders, const FolderNode& parent, std::size_t parentRow,
               ImGuiID parentId) {
-    for (const ChildRef child : tree.orders.largestFirst(parent)) {
-        const ImGuiID id = ImGui::GetIDWithSeed((*child)->name.c_str(), nullptr, parentId);
+    for (const ChildRef child : orders.largestFirst(parent)) {
+        const ImGuiID id = treeNodeId((*child)->name.c_str(), parentId);
         const bool leaf = (*child)->children.empty();
-        const bool open = leaf || ImGui::TreeNodeGetOpen(id);
-        tree.rows.push_back(FolderTreeRow{child, id, parentRow, depth, open});
+        const bool open = leaf || isTreeNodeOpen(id);
+        tree.rows.push_back(FolderTreeRow{child, id, parentRow, open});
         if (open && !leaf) {
-            listRows(tree, **child, tree.rows.size() - 1, depth + 1, id);
+            listRows(tree, orders, **child, tree.rows.size() - 1, id);
         }
     }
 }
 
-void listAllRows(FolderTree& tree, const FolderNode& root) {
+void listAllRows(FolderTree& tree, ChildOrders& orders, const FolderNode& root) {
     tree.rows.clear();
-    listRows(tree, root, noParentRow, 0, ImGui::GetCurrentWindow()->IDStack.back());
+    listRows(tree, orders, root, noParentRow, currentTreeRootId());
     tree.listed = true;
 }
 
@@ -45,7 +45,7 @@ int pushAncestors(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& r
         chain.push_back(rows[above].id);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        ImGui::TreePushOverrideID(*it);
+        pushOpenTreeNode(*it);
     }
     return static_cast<int>(chain.size());
 }
@@ -76,9 +76,10 @@ bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& sel
 // out of view only take their room. A click that opens or closes a node
 // lists the rows again at once, and the rows below it are drawn from the new
 // list in the same frame.
-void drawFolderTree(FolderTree& tree, const FolderNode& root, std::weak_ptr<FolderNode>& selection) {
+void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& root,
+                    std::weak_ptr<FolderNode>& selection) {
     if (!tree.listed) {
-        listAllRows(tree, root);
+        listAllRows(tree, orders, root);
     }
     const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
     std::size_t first = 0;
@@ -96,8 +97,8 @@ void drawFolderTree(FolderTree& tree, const FolderNode& root, std::weak_ptr<Fold
                     ImGui::TreePop();
                 }
                 if (toggled) {
-                    listAllRows(tree, root);
-                    clipper.ItemsCount = i + 1; // this clipper ends here, below the toggled row
+                    listAllRows(tree, orders, root);
+                    endClipperAfter(clipper, i); // this clipper ends here, below the toggled row
                     first += i + 1;
                     relisted = true;
                     break;
@@ -108,8 +109,8 @@ void drawFolderTree(FolderTree& tree, const FolderNode& root, std::weak_ptr<Fold
     }
 }
 
-void drawFolderDetails(FolderTree& tree, const FolderNode& folder) {
-    ImGui::TextColored(paneHeadingColor, "FOLDER DETAILS");
+void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
+    ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER DETAILS");
     ImGui::Spacing();
     ImGui::Text("Path:        %s", folder.path.c_str());
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
@@ -117,9 +118,9 @@ void drawFolderDetails(FolderTree& tree, const FolderNode& folder) {
     ImGui::Text("Subfolders:  %zu", folder.children.size());
     ImGui::Separator();
     ImGui::Spacing();
-    ImGui::TextColored(paneHeadingColor, "LARGEST SUBFOLDERS");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "LARGEST SUBFOLDERS");
     ImGui::Spacing();
-    const std::vector<ChildRef>& order = tree.orders.largestFirst(folder);
+    const std::vector<ChildRef>& order = orders.largestFirst(folder);
     const std::size_t shown = std::min(order.size(), largestShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const FolderNode& child = **order[i];
@@ -143,33 +144,24 @@ void drawFolderDetails(FolderTree& tree, const FolderNode& folder) {
 } // namespace
 
 void AppState::drawFoldersTab(float width, float height) {
-    std::shared_ptr<FolderNode> root;
-    {
-        std::lock_guard lock(scan.resultsMutex);
-        root = scan.root;
-    }
-    if (folderTree.tree.lock() != root) {
-        folderTree.tree = root;
-        folderTree.orders.clear();
-        folderTree.rows.clear();
-        folderTree.listed = false;
-    }
+    const std::shared_ptr<const ScanResults> results = publishedResults();
+    const FolderNode* root = results->root.get();
     if (root == nullptr || root->totalSize == 0) {
-        ImGui::TextColored(hintColor, "Start a scan from the Overview tab first.");
+        ImGui::TextColored(toImVec4(hintColor), "Start a scan from the Overview tab first.");
         return;
     }
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - 8, height - 8), ImGuiChildFlags_Borders, 0);
-    ImGui::TextColored(paneHeadingColor, "FOLDER TREE");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
     ImGui::Spacing();
-    drawFolderTree(folderTree, *root, selectedFolder);
+    drawFolderTree(views.tree, views.orders, *root, selectedFolder);
     ImGui::EndChild();
 
     ImGui::SameLine(0, 8);
     ImGui::BeginChild("##detail", ImVec2(0, height - 8), ImGuiChildFlags_Borders, 0);
     if (const auto selected = selectedFolder.lock()) {
-        drawFolderDetails(folderTree, *selected);
+        drawFolderDetails(views.orders, *selected);
     } else {
-        ImGui::TextColored(hintColor, "Select a folder from the tree to see details.");
+        ImGui::TextColored(toImVec4(hintColor), "Select a folder from the tree to see details.");
     }
     ImGui::EndChild();
 }

@@ -1,6 +1,6 @@
 #include "views/large_files_rows.h"
 
-#include "views/text_shortening.h"
+#include "common/text_shortening.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 #include "app/app_state.h"
-#include "app/format_size.h"
+#include "common/format_size.h"
 #include "app/ui_colors.h"
 #include "imgui.h"
 #include "platform/shell.h"
@@ -13,28 +13,24 @@ constexpr ImVec4 sizeColor{0.6f, 0.9f, 0.6f, 1.0f};
 } // namespace
 
 void AppState::drawLargeFilesTab(float width, float height) {
-    // One consistent list per frame; at most 100 entries, so the copy is cheap.
-    std::vector<LargeFileEntry> files;
-    {
-        std::lock_guard lock(scan.resultsMutex);
-        files = scan.largeFiles;
-    }
+    const std::shared_ptr<const ScanResults> results = publishedResults();
+    const std::vector<LargeFileEntry>& files = results->largeFiles;
     if (files.empty() && !scan.scanning) {
-        ImGui::TextColored(hintColor, "Run a scan first (files 50 MB+ will be listed here).");
+        ImGui::TextColored(toImVec4(hintColor), "Run a scan first (files 50 MB+ will be listed here).");
         return;
     }
-    ImGui::TextColored(paneHeadingColor, "LARGE FILES (%zu found, 50 MB+)", files.size());
+    ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", files.size());
     ImGui::Spacing();
     ImGui::BeginChild("##large", ImVec2(0, height - 50), ImGuiChildFlags_Borders, 0);
     ImGui::Columns(3, "largecols", true);
     ImGui::SetColumnWidth(0, width - 260);
     ImGui::SetColumnWidth(1, 110);
     ImGui::SetColumnWidth(2, 110);
-    ImGui::TextColored(paneHeadingColor, "FILE PATH");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "FILE PATH");
     ImGui::NextColumn();
-    ImGui::TextColored(paneHeadingColor, "SIZE");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "SIZE");
     ImGui::NextColumn();
-    ImGui::TextColored(paneHeadingColor, "CATEGORY");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "CATEGORY");
     ImGui::NextColumn();
     ImGui::Separator();
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -1,6 +1,6 @@
 #include "views/overview_figures.h"
 
-#include "views/text_shortening.h"
+#include "common/text_shortening.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "app/app_state.h"
-#include "app/format_size.h"
+#include "common/format_size.h"
 #include "app/ui_colors.h"
 #include "imgui.h"
 #include "platform/shell.h"
-#include "platform/system_drive.h"
+#include "platform/volume.h"
 #include "views/folder_map.h"
 #include "views/overview_figures.h"
 
@@ -17,9 +17,10 @@ void AppState::drawOverviewTab(float width, float height) {
     const float leftWidth = width * 0.38f;
     const float rightWidth = width - width * 0.38f - 16;
     const bool scanRunning = scan.scanning;
+    const std::shared_ptr<const ScanResults> results = publishedResults();
 
     ImGui::BeginChild("##left", ImVec2(leftWidth, height - 8), ImGuiChildFlags_Borders, 0);
-    ImGui::TextColored(paneHeadingColor, "STORAGE STATUS");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "STORAGE STATUS");
     ImGui::Spacing();
     ImGui::Text("Total:     %.2f GB", driveStatus.totalGb);
     ImGui::Text("Used:      %.2f GB", driveStatus.usedGb);
@@ -32,12 +33,7 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::Separator();
     if (scanRunning) {
         ImGui::TextColored(scanningColor, "Scanning...");
-        std::string status;
-        {
-            std::lock_guard lock(scan.statusMutex);
-            status = scan.statusText;
-        }
-        ImGui::TextWrapped("%s", scanningPathText(status).c_str());
+        ImGui::TextWrapped("%s", scanningPathText(scan.statusText()).c_str());
         ImGui::Text("Scanned: %zu files", static_cast<std::size_t>(scan.filesScanned.load()));
         const float progress = scanProgressFraction(scan.bytesScanned, driveStatus.usedGb);
         ImGui::ProgressBar(progress, ImVec2(-1, 12), percentText(progress * 100).c_str());
@@ -48,16 +44,15 @@ void AppState::drawOverviewTab(float width, float height) {
         if (ImGui::Button(scanButtonLabel(systemDrivePath()).c_str(), ImVec2(-1, 36))) {
             scan.startScan(systemDrivePath());
         }
-        std::lock_guard lock(scan.resultsMutex);
         bool anyFiles = false;
-        for (const auto& [id, stats] : scan.categories) {
+        for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
         }
         if (anyFiles) {
             ImGui::Spacing();
-            ImGui::TextColored(paneHeadingColor, "CATEGORY BREAKDOWN");
+            ImGui::TextColored(toImVec4(paneHeadingColor), "CATEGORY BREAKDOWN");
             ImGui::Spacing();
-            for (const auto& [id, stats] : scan.categories) {
+            for (const auto& [id, stats] : results->categories) {
                 if (stats.fileCount == 0) {
                     continue;
                 }
@@ -79,21 +74,17 @@ void AppState::drawOverviewTab(float width, float height) {
 
     ImGui::SameLine(0, 8);
     ImGui::BeginChild("##right", ImVec2(rightWidth, height - 8), ImGuiChildFlags_Borders, 0);
-    ImGui::TextColored(paneHeadingColor, "FOLDER MAP");
+    ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER MAP");
     ImGui::Spacing();
     if (!scanRunning) {
-        std::shared_ptr<FolderNode> root;
-        {
-            std::lock_guard lock(scan.resultsMutex);
-            root = scan.root;
-        }
+        const FolderNode* root = results->root.get();
         if (root != nullptr && root->totalSize > 0) {
             const ImVec2 corner = ImGui::GetCursorScreenPos();
             const ImVec2 area(rightWidth - 20, height - 70);
-            folderMap.update(root, corner.x, corner.y, area.x, area.y);
+            views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders);
             const ImVec2 mouse = ImGui::GetMousePos();
-            drawFolderMap(folderMap.rects(), mouse.x, mouse.y);
-            if (const FolderNode* target = findFolderAt(root.get(), mouse.x, mouse.y)) {
+            drawFolderMap(views.map.rects(), mouse.x, mouse.y);
+            if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
                 ImGui::SetTooltip("%s\n%s (%zu files)", target->name.c_str(),
                                   formatSize(target->totalSize).c_str(),
                                   static_cast<std::size_t>(target->fileCount));
@@ -103,7 +94,7 @@ void AppState::drawOverviewTab(float width, float height) {
             }
             ImGui::Dummy(area);
         } else {
-            ImGui::TextColored(hintColor, "Run a scan to see the folder map.");
+            ImGui::TextColored(toImVec4(hintColor), "Run a scan to see the folder map.");
         }
     }
     ImGui::EndChild();

@@ -7,69 +7,67 @@ namespace {
 const char* const expectedLabels[] = {"Applications (.exe, .dll)", "Media (.mp4, .jpg, .mp3)",
                                       "Documents (.pdf, .docx)", "Junk Files (.tmp, .log)", "Other"};
 
-TEST(ScanStateTest, StartsWithFiveEmptyRowsAndNoResults) {
-    ScanState state;
-    ASSERT_EQ(state.categories.size(), 5u);
+void expectEmptyRows(const std::map<CategoryId, CategoryStats>& rows) {
+    ASSERT_EQ(rows.size(), 5u);
     int key = 0;
-    for (const auto& [id, stats] : state.categories) {
+    for (const auto& [id, stats] : rows) {
         EXPECT_EQ(static_cast<int>(id), key);
         EXPECT_EQ(stats.label, expectedLabels[key]);
         EXPECT_EQ(stats.totalSize, 0u);
         EXPECT_EQ(stats.fileCount, 0u);
         ++key;
     }
+}
+
+TEST(ScanStateTest, StartsWithFiveEmptyRowsAndNoResults) {
+    ScanState state;
+    const auto results = state.results();
+    expectEmptyRows(results->categories);
+    EXPECT_EQ(results->generation, 0u);
     EXPECT_FALSE(state.scanning);
     EXPECT_FALSE(state.stopRequested);
-    EXPECT_TRUE(state.largeFiles.empty());
-    EXPECT_EQ(state.root, nullptr);
-    EXPECT_TRUE(state.statusText.empty());
+    EXPECT_TRUE(results->largeFiles.empty());
+    EXPECT_EQ(results->root, nullptr);
+    EXPECT_TRUE(state.statusText().empty());
 }
 
 TEST(ScanStateTest, ResetEmptiesResultsButKeepsLabels) {
     ScanState state;
-    for (auto& [id, stats] : state.categories) {
-        stats.totalSize = 10;
-        stats.fileCount = 2;
-    }
-    state.largeFiles.push_back({"/a", 60000000, CategoryId::Media});
-    state.root = std::make_shared<FolderNode>();
+    auto rows = emptyCategoryRows();
+    rows[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 10, 2};
+    state.publish(rows, {{"/a", 60000000, CategoryId::Media}}, std::make_shared<FolderNode>());
     state.filesScanned = 7;
     state.bytesScanned = 70;
-    state.statusText = "Scan complete!";
+    state.setStatusText("Scan complete!");
 
     state.resetResults();
 
-    int key = 0;
-    for (const auto& [id, stats] : state.categories) {
-        EXPECT_EQ(stats.label, expectedLabels[key++]);
-        EXPECT_EQ(stats.totalSize, 0u);
-        EXPECT_EQ(stats.fileCount, 0u);
-    }
-    EXPECT_TRUE(state.largeFiles.empty());
-    EXPECT_EQ(state.root, nullptr);
+    const auto results = state.results();
+    expectEmptyRows(results->categories);
+    EXPECT_TRUE(results->largeFiles.empty());
+    EXPECT_EQ(results->root, nullptr);
     EXPECT_EQ(state.filesScanned, 0u);
     EXPECT_EQ(state.bytesScanned, 0u);
-    EXPECT_EQ(state.statusText, "");
+    EXPECT_EQ(state.statusText(), "");
 }
 
-TEST(ScanStateTest, ACopyOfTheOldRootKeepsTheOldTreeAliveAfterAReset) {
+TEST(ScanStateTest, EveryPublishAndResetMakesANewGenerationAndLeavesEarlierOnesAsTheyWere) {
     ScanState state;
-    auto tree = std::make_shared<FolderNode>();
-    auto child = std::make_shared<FolderNode>();
-    child->name = "kept";
-    child->parent = tree.get();
-    tree->children.push_back(child);
-    state.root = tree;
-    std::weak_ptr<FolderNode> watch = child;
-    std::shared_ptr<FolderNode> viewCopy = state.root;
-    tree.reset();
-    child.reset();
-
+    auto rows = emptyCategoryRows();
+    rows[CategoryId::Junk].fileCount = 3;
+    state.publish(rows, {{"/big", 60000000, CategoryId::Other}}, std::make_shared<FolderNode>());
+    const auto first = state.results();
     state.resetResults();
-    ASSERT_FALSE(watch.expired());
-    EXPECT_EQ(viewCopy->children.front()->name, "kept");
-    viewCopy.reset();
-    EXPECT_TRUE(watch.expired());
+    const auto second = state.results();
+    state.publish(emptyCategoryRows(), {}, std::make_shared<FolderNode>());
+    const auto third = state.results();
+
+    EXPECT_LT(first->generation, second->generation);
+    EXPECT_LT(second->generation, third->generation);
+    EXPECT_EQ(first->categories.at(CategoryId::Junk).fileCount, 3u);
+    ASSERT_EQ(first->largeFiles.size(), 1u);
+    EXPECT_NE(first->root, nullptr);
+    EXPECT_EQ(second->root, nullptr);
 }
 
 TEST(ScanStateTest, OutOfRangeCategoriesLookLikeOther) {

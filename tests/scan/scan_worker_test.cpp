@@ -49,8 +49,7 @@ void scanToEnd(ScanState& state, const std::string& root) {
 }
 
 std::string statusOf(ScanState& state) {
-    std::lock_guard lock(state.statusMutex);
-    return state.statusText;
+    return state.statusText();
 }
 
 const FolderNode* childNamed(const FolderNode& folder, const std::string& name) {
@@ -68,19 +67,18 @@ std::uint64_t sum(const std::array<std::uint64_t, categoryCount>& values) {
 
 // The published rows, counters and root agree with each other.
 void expectConsistentTotals(ScanState& state) {
-    std::lock_guard lock(state.resultsMutex);
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
-    for (const auto& [id, row] : state.categories) {
+    for (const auto& [id, row] : state.results()->categories) {
         bytes += row.totalSize;
         files += row.fileCount;
-        EXPECT_EQ(state.root->categorySize[static_cast<int>(id)], row.totalSize);
+        EXPECT_EQ(state.results()->root->categorySize[static_cast<int>(id)], row.totalSize);
     }
     EXPECT_EQ(bytes, state.bytesScanned);
     EXPECT_EQ(files, state.filesScanned);
-    ASSERT_NE(state.root, nullptr);
-    EXPECT_EQ(state.root->totalSize, state.bytesScanned);
-    EXPECT_EQ(state.root->fileCount, state.filesScanned);
+    ASSERT_NE(state.results()->root, nullptr);
+    EXPECT_EQ(state.results()->root->totalSize, state.bytesScanned);
+    EXPECT_EQ(state.results()->root->fileCount, state.filesScanned);
 }
 
 // Every folder's totals are the sum of its own files' and its children's,
@@ -164,16 +162,16 @@ TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
     EXPECT_FALSE(state.scanning);
-    ASSERT_NE(state.root, nullptr);
-    EXPECT_EQ(state.root->name, tree.path());
-    EXPECT_EQ(state.root->path, tree.path());
-    EXPECT_EQ(state.root->parent, nullptr);
-    EXPECT_TRUE(state.root->children.empty());
-    EXPECT_EQ(state.root->totalSize, 0u);
+    ASSERT_NE(state.results()->root, nullptr);
+    EXPECT_EQ(state.results()->root->name, tree.path());
+    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->parent, nullptr);
+    EXPECT_TRUE(state.results()->root->children.empty());
+    EXPECT_EQ(state.results()->root->totalSize, 0u);
     EXPECT_EQ(state.filesScanned, 0u);
-    EXPECT_TRUE(state.largeFiles.empty());
-    ASSERT_EQ(state.categories.size(), 5u);
-    for (const auto& [id, row] : state.categories) {
+    EXPECT_TRUE(state.results()->largeFiles.empty());
+    ASSERT_EQ(state.results()->categories.size(), 5u);
+    for (const auto& [id, row] : state.results()->categories) {
         EXPECT_EQ(row.label, categoryLabel(id));
         EXPECT_EQ(row.totalSize, 0u);
         EXPECT_EQ(row.fileCount, 0u);
@@ -209,11 +207,11 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    for (const auto& [id, row] : state.categories) {
+    for (const auto& [id, row] : state.results()->categories) {
         EXPECT_EQ(row.totalSize, expectedSize[static_cast<int>(id)]) << row.label;
         EXPECT_EQ(row.fileCount, expectedCount[static_cast<int>(id)]) << row.label;
     }
-    const FolderNode* sub = childNamed(*state.root, "sub");
+    const FolderNode* sub = childNamed(*state.results()->root, "sub");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->categorySize, expectedSize);
     expectConsistentTotals(state);
@@ -232,7 +230,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    const FolderNode& root = *state.root;
+    const FolderNode& root = *state.results()->root;
     expectWellFormed(root);
     expectConsistentTotals(state);
     EXPECT_EQ(root.totalSize, 11122u);
@@ -275,10 +273,10 @@ TEST(ScanWorkerTest, OnlyFilesAboveTheThresholdAreLargeFiles) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    ASSERT_EQ(state.largeFiles.size(), 1u);
-    EXPECT_EQ(state.largeFiles[0].path, tree.pathOf("dir/above.MKV"));
-    EXPECT_EQ(state.largeFiles[0].size, threshold + 1);
-    EXPECT_EQ(state.largeFiles[0].category, CategoryId::Media);
+    ASSERT_EQ(state.results()->largeFiles.size(), 1u);
+    EXPECT_EQ(state.results()->largeFiles[0].path, tree.pathOf("dir/above.MKV"));
+    EXPECT_EQ(state.results()->largeFiles[0].size, threshold + 1);
+    EXPECT_EQ(state.results()->largeFiles[0].category, CategoryId::Media);
     EXPECT_EQ(state.bytesScanned, 2 * threshold + 1);
 }
 
@@ -295,10 +293,10 @@ TEST(ScanWorkerTest, TheHundredLargestOfManyLargeFilesAreKeptLargestFirst) {
     scanToEnd(state, tree.path());
 
     std::sort(sizes.rbegin(), sizes.rend());
-    ASSERT_EQ(state.largeFiles.size(), 100u);
+    ASSERT_EQ(state.results()->largeFiles.size(), 100u);
     for (std::size_t i = 0; i < 100; ++i) {
-        EXPECT_EQ(state.largeFiles[i].size, sizes[i]) << i;
-        EXPECT_TRUE(std::filesystem::is_regular_file(state.largeFiles[i].path)) << state.largeFiles[i].path;
+        EXPECT_EQ(state.results()->largeFiles[i].size, sizes[i]) << i;
+        EXPECT_TRUE(std::filesystem::is_regular_file(state.results()->largeFiles[i].path)) << state.results()->largeFiles[i].path;
     }
     EXPECT_EQ(state.filesScanned, 150u);
 }
@@ -314,9 +312,9 @@ TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
 
     EXPECT_EQ(state.filesScanned, 2u);
     EXPECT_EQ(state.bytesScanned, threshold + 6);
-    EXPECT_EQ(state.largeFiles.size(), 1u);
-    const std::uint64_t inA = childNamed(*state.root, "a")->fileCount;
-    const std::uint64_t inB = childNamed(*state.root, "b")->fileCount - 1;
+    EXPECT_EQ(state.results()->largeFiles.size(), 1u);
+    const std::uint64_t inA = childNamed(*state.results()->root, "a")->fileCount;
+    const std::uint64_t inB = childNamed(*state.results()->root, "b")->fileCount - 1;
     EXPECT_LE(inA + inB, 1u);
     expectConsistentTotals(state);
 }
@@ -338,17 +336,17 @@ TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountTheirTarge
     EXPECT_EQ(state.filesScanned, 2u);
     EXPECT_EQ(state.bytesScanned, 2000u);
     for (const auto* name : {"to-folder", "to-root"}) {
-        const FolderNode* link = childNamed(*state.root, name);
+        const FolderNode* link = childNamed(*state.results()->root, name);
         ASSERT_NE(link, nullptr) << name;
         EXPECT_EQ(link->totalSize, 0u);
         EXPECT_TRUE(link->children.empty());
     }
-    const FolderNode* real = childNamed(*state.root, "real");
+    const FolderNode* real = childNamed(*state.results()->root, "real");
     EXPECT_EQ(real->totalSize, 1000u);
     ASSERT_EQ(real->children.size(), 1u);
     EXPECT_EQ(real->children[0]->name, "to-itself");
     EXPECT_TRUE(real->children[0]->children.empty());
-    EXPECT_EQ(childNamed(*state.root, "dangling"), nullptr);
+    EXPECT_EQ(childNamed(*state.results()->root, "dangling"), nullptr);
     expectConsistentTotals(state);
 }
 
@@ -366,7 +364,7 @@ TEST(ScanWorkerTest, SpecialFilesAreNeverOpenedAndCountNothing) {
     EXPECT_EQ(statusOf(state), "Scan complete!");
     EXPECT_EQ(state.filesScanned, 1u);
     EXPECT_EQ(state.bytesScanned, 7u);
-    EXPECT_TRUE(state.root->children.empty());
+    EXPECT_TRUE(state.results()->root->children.empty());
 }
 
 TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
@@ -382,7 +380,7 @@ TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
     scanToEnd(state, tree.path());
     ::umount(tree.pathOf("mnt").c_str());
 
-    const FolderNode* mounted = childNamed(*state.root, "mnt");
+    const FolderNode* mounted = childNamed(*state.results()->root, "mnt");
     ASSERT_NE(mounted, nullptr);
     EXPECT_EQ(mounted->totalSize, 0u);
     EXPECT_TRUE(mounted->children.empty());
@@ -400,7 +398,7 @@ TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
     EXPECT_EQ(state.filesScanned, 26u);
-    const FolderNode* folder = childNamed(*childNamed(*state.root, "long"), name);
+    const FolderNode* folder = childNamed(*childNamed(*state.results()->root, "long"), name);
     for (int level = 0; level < 24 && folder != nullptr; ++level) {
         EXPECT_EQ(folder->fileCount, static_cast<std::uint64_t>(26 - level)) << level;
         folder = childNamed(*folder, name);
@@ -408,9 +406,9 @@ TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->path, deepest);
     EXPECT_EQ(folder->fileCount, 2u);
-    ASSERT_EQ(state.largeFiles.size(), 1u);
-    EXPECT_EQ(state.largeFiles[0].path, deepest + "/deepest.bin");
-    expectWellFormed(*state.root);
+    ASSERT_EQ(state.results()->largeFiles.size(), 1u);
+    EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "/deepest.bin");
+    expectWellFormed(*state.results()->root);
 }
 
 TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {
@@ -424,7 +422,7 @@ TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(depth * filesEach));
-    const FolderNode* folder = childNamed(*state.root, "deep");
+    const FolderNode* folder = childNamed(*state.results()->root, "deep");
     int level = 0;
     while (folder != nullptr && (folder = childNamed(*folder, "d")) != nullptr) {
         EXPECT_EQ(folder->fileCount, static_cast<std::uint64_t>((depth - level) * filesEach)) << level;
@@ -452,15 +450,15 @@ TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesO
         f.expect(statusOf(state) == "Scan complete!", "status: " + statusOf(state));
         f.expect(state.filesScanned == 2, "files: " + std::to_string(state.filesScanned));
         f.expect(state.bytesScanned == 7, "bytes: " + std::to_string(state.bytesScanned));
-        const FolderNode* locked = childNamed(*state.root, "locked");
+        const FolderNode* locked = childNamed(*state.results()->root, "locked");
         f.expect(locked != nullptr && locked->totalSize == 0 && locked->children.empty(), "locked folder");
-        const FolderNode* listOnly = childNamed(*state.root, "list-only");
+        const FolderNode* listOnly = childNamed(*state.results()->root, "list-only");
         f.expect(listOnly != nullptr && listOnly->totalSize == 0, "list-only folder");
         if (listOnly != nullptr) {
             const FolderNode* sub = childNamed(*listOnly, "sub");
             f.expect(sub != nullptr && sub->totalSize == 0 && sub->children.empty(), "list-only/sub");
         }
-        const FolderNode* open = childNamed(*state.root, "open");
+        const FolderNode* open = childNamed(*state.results()->root, "open");
         f.expect(open != nullptr && open->totalSize == 5, "open folder");
         return f.text;
     });
@@ -486,7 +484,7 @@ TEST(ScanWorkerTest, AThreadThatCannotStartLeavesNoScanRunningAndSaysSo) {
         state.startScan(root);
         f.expect(!state.scanning, "still scanning");
         f.expect(statusOf(state) == scanThreadFailedText, "status: " + statusOf(state));
-        f.expect(state.root == nullptr, "a root was published");
+        f.expect(state.results()->root == nullptr, "a root was published");
         state.stopScan();
         return f.text;
     });
@@ -526,7 +524,7 @@ TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
     EXPECT_GT(state.filesScanned, 0u);
     EXPECT_LT(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
     expectConsistentTotals(state);
-    expectWellFormed(*state.root);
+    expectWellFormed(*state.results()->root);
 }
 
 TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
@@ -536,7 +534,7 @@ TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     state.startScan(other.path());
     waitForEnd(state);
 
-    EXPECT_EQ(state.root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path, tree.path());
     EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
 }
 
@@ -546,35 +544,9 @@ TEST_F(BusyScanTest, ResettingDuringAScanDiscardsWhatTheStoppedWalkPublished) {
     state.resetResults();
 
     EXPECT_FALSE(state.scanning);
-    EXPECT_EQ(state.root, nullptr);
+    EXPECT_EQ(state.results()->root, nullptr);
     EXPECT_EQ(state.filesScanned, 0u);
     EXPECT_EQ(statusOf(state), "");
-}
-
-TEST(ScanWorkerTest, ACopyOfTheOldRootOutlivesTheNextScan) {
-    FixtureTree first;
-    first.file("kept/old.txt", 42);
-    FixtureTree second;
-    second.file("new.txt", 1);
-    ScanState state;
-    scanToEnd(state, first.path());
-    std::shared_ptr<FolderNode> viewCopy;
-    {
-        std::lock_guard lock(state.resultsMutex);
-        viewCopy = state.root;
-    }
-    std::weak_ptr<FolderNode> oldChild = viewCopy->children.at(0);
-
-    scanToEnd(state, second.path());
-
-    EXPECT_EQ(state.root->path, second.path());
-    EXPECT_EQ(state.filesScanned, 1u);
-    ASSERT_FALSE(oldChild.expired());
-    EXPECT_EQ(viewCopy->path, first.path());
-    EXPECT_EQ(viewCopy->totalSize, 42u);
-    EXPECT_EQ(oldChild.lock()->name, "kept");
-    viewCopy.reset();
-    EXPECT_TRUE(oldChild.expired());
 }
 
 TEST(ScanWorkerTest, ARootThatCannotBeOpenedGivesAnEmptyFinishedScan) {
@@ -583,9 +555,9 @@ TEST(ScanWorkerTest, ARootThatCannotBeOpenedGivesAnEmptyFinishedScan) {
     scanToEnd(state, tree.pathOf("missing"));
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
-    ASSERT_NE(state.root, nullptr);
-    EXPECT_EQ(state.root->totalSize, 0u);
-    EXPECT_TRUE(state.root->children.empty());
+    ASSERT_NE(state.results()->root, nullptr);
+    EXPECT_EQ(state.results()->root->totalSize, 0u);
+    EXPECT_TRUE(state.results()->root->children.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fixture_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -73,11 +74,13 @@ FixtureTree::~FixtureTree() {
     ::rmdir(root.c_str());
 }
 
-void FixtureTree::folder(const std::string& relative) {
-    std::filesystem::create_directories(pathOf(relative));
+std::string FixtureTree::folder(const std::string& relative) {
+    const std::string path = pathOf(relative);
+    std::filesystem::create_directories(path);
+    return path;
 }
 
-void FixtureTree::file(const std::string& relative, std::uint64_t size) {
+std::string FixtureTree::file(const std::string& relative, std::uint64_t size) {
     const std::string path = pathOf(relative);
     makeParents(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -85,6 +88,24 @@ void FixtureTree::file(const std::string& relative, std::uint64_t size) {
     const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
     ::close(fd);
     check(sized, "truncate " + path);
+    return path;
+}
+
+std::string FixtureTree::filledFile(const std::string& relative, std::size_t size) {
+    const std::string path = pathOf(relative);
+    makeParents(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    check(fd >= 0, "create " + path);
+    const std::string block(64 * 1024, 'q');
+    bool written = true;
+    for (std::size_t left = size; left > 0 && written;) {
+        const std::size_t chunk = std::min(left, block.size());
+        written = ::write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk);
+        left -= chunk;
+    }
+    ::close(fd);
+    check(written, "write " + path);
+    return path;
 }
 
 void FixtureTree::symlink(const std::string& relative, const std::string& target) {

@@ -18,9 +18,12 @@ class FixtureTree {
     const std::string& path() const { return root; }
     std::string pathOf(const std::string& relative) const { return root + "/" + relative; }
 
-    void folder(const std::string& relative);
+    // Each returns the full path of what it made.
+    std::string folder(const std::string& relative);
     // A sparse file of `size` bytes: large sizes cost no disk space.
-    void file(const std::string& relative, std::uint64_t size = 0);
+    std::string file(const std::string& relative, std::uint64_t size = 0);
+    // A file of `size` bytes really written, for tests that need its pages.
+    std::string filledFile(const std::string& relative, std::size_t size);
     void symlink(const std::string& relative, const std::string& target);
     void hardLink(const std::string& relative, const std::string& existing);
     void fifo(const std::string& relative);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/scan_state.h"
+#include "scan/scan_records.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,8 @@
 #include "app/app_state.h"
-#include "fixture_files.h"
+#include "fixture_tree.h"
+#include "process_fixtures.h"
+
+#include <filesystem>
 #include "tools/junk_cleaner.h"
 #include "ui_driver.h"
 
@@ -14,12 +17,12 @@ namespace fs = std::filesystem;
 // reach a real location.
 class CleanupTabTest : public ::testing::Test {
   protected:
-    ScratchFolder scratch;
+    FixtureTree scratch;
     ScopedEnvironment windir{"WINDIR", scratch.folder("windows")};
     ScopedEnvironment temp{"TEMP", scratch.folder("temp")};
     ScopedEnvironment cache{"XDG_CACHE_HOME", scratch.folder("cache")};
     std::string windowsTemp = scratch.folder("windows/Temp");
-    std::string userTemp = scratch.path("temp");
+    std::string userTemp = scratch.pathOf("temp");
     std::string thumbnails = scratch.folder("cache/thumbnails");
     std::string downloads = scratch.folder("downloads");
     UiDriver ui;

@@ -10,8 +10,7 @@ namespace {
 using Node = std::shared_ptr<FolderNode>;
 
 void publish(AppState& app, Node root) {
-    std::lock_guard lock(app.scan.resultsMutex);
-    app.scan.root = std::move(root);
+    app.scan.publish(emptyCategoryRows(), {}, std::move(root));
 }
 
 // The tree-node item of the folder named `name` in the last frame.

@@ -9,8 +9,7 @@ namespace {
 constexpr std::uint64_t mib = 1048576;
 
 void publish(AppState& app, std::vector<LargeFileEntry> files) {
-    std::lock_guard lock(app.scan.resultsMutex);
-    app.scan.largeFiles = std::move(files);
+    app.scan.publish(emptyCategoryRows(), std::move(files), nullptr);
 }
 
 class LargeFilesTabTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "stand_in_helpers.h"
+#include "fixture_tree.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
@@ -51,15 +52,15 @@ UiDriver::Color over(const MapColor& fill, UiDriver::Color under) {
                            static_cast<int>(std::lround(fill.b * a + under.b * (1 - a)))};
 }
 
-// A point inside the folder's rectangle, off the diagonals along which the
-// triangles of a filled rectangle meet.
-ImVec2 inside(const FolderNode& node) {
-    return ImVec2(node.mapX + node.mapWidth * 0.25f, node.mapY + node.mapHeight * 0.6f);
+// A point inside the folder's rectangle on the map, off the diagonals along
+// which the triangles of a filled rectangle meet.
+ImVec2 inside(const AppState& app, const FolderNode& node) {
+    const MapRectangle r = app.views.map.rectangleOf(node);
+    return ImVec2(r.x + r.width * 0.25f, r.y + r.height * 0.6f);
 }
 
 void publish(AppState& app, std::shared_ptr<FolderNode> root) {
-    std::lock_guard lock(app.scan.resultsMutex);
-    app.scan.root = std::move(root);
+    app.scan.publish(emptyCategoryRows(), {}, std::move(root));
 }
 
 TEST(OverviewTabTest, StorageLinesInOrderAndTheUsageBarTurnsRedAbove80Percent) {
@@ -98,9 +99,10 @@ TEST(OverviewTabTest, PanesAndMapAreaFollowTheWindowWidth) {
     EXPECT_EQ(childWindow("##right")->Size, ImVec2(728, 734));
     EXPECT_EQ(childWindow("##right")->Pos.x - (childWindow("##left")->Pos.x + 456), 8);
     // A folder holding all the bytes covers the whole map area.
-    EXPECT_EQ(whole->mapWidth, 708);
-    EXPECT_EQ(whole->mapHeight, 672);
-    EXPECT_EQ(whole->mapX, childWindow("##right")->Pos.x + 8);
+    const MapRectangle covered = app.views.map.rectangleOf(*whole);
+    EXPECT_EQ(covered.width, 708);
+    EXPECT_EQ(covered.height, 672);
+    EXPECT_EQ(covered.x, childWindow("##right")->Pos.x + 8);
 }
 
 TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
@@ -112,14 +114,13 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
         UiDriver ui;
         AppState app;
         setDrive(app, 1000, 512, 51.2f);
-        {
-            std::lock_guard lock(app.scan.resultsMutex);
-            app.scan.categories[CategoryId::Media].fileCount = 5; // ignored while scanning
-        }
+        auto rows = emptyCategoryRows();
+        rows[CategoryId::Media].fileCount = 5; // ignored while scanning
+        app.scan.publish(rows, {}, nullptr);
         app.scan.scanning = true;
         app.scan.filesScanned = 1234;
         app.scan.bytesScanned = 1024 * gib;
-        app.scan.statusText = c.status;
+        app.scan.setStatusText(c.status);
         ui.frame(app);
         EXPECT_TRUE(ui.showsText("Scanning..."));
         EXPECT_TRUE(ui.showsText(c.shown + "\n")) << c.status.size() << " bytes";
@@ -134,16 +135,23 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
     }
 }
 
-TEST(OverviewTabTest, StopWaitsForTheWorker) {
+TEST(OverviewTabTest, StopEndsTheRunningScanAndPublishesWhatItGathered) {
+    FixtureTree tree;
+    for (int folder = 0; folder < 100; ++folder) {
+        tree.chain(std::string("d").append(std::to_string(folder)), "x", 1, 200);
+    }
     UiDriver ui;
     AppState app;
     setDrive(app, 100, 50, 50);
-    app.scan.scanning = true;
-    app.scan.worker = std::thread([] {});
+    app.scan.startScan(tree.path());
     ui.frame(app);
+    if (ui.findItem("Stop") == nullptr) {
+        GTEST_SKIP() << "the scan of 20,000 files ended before the first frame";
+    }
     ui.clickItem(app, "Stop");
-    EXPECT_FALSE(app.scan.worker.joinable());
-    app.scan.scanning = false;
+    EXPECT_FALSE(app.scan.scanning) << "stopScan returns once the worker has ended";
+    EXPECT_NE(app.scan.results()->root, nullptr);
+    EXPECT_EQ(app.scan.statusText(), "Scan stopped.");
 }
 
 TEST(OverviewTabTest, ScanButtonNamesTheSystemDrive) {
@@ -161,11 +169,10 @@ TEST(OverviewTabTest, BreakdownListsOnlyCategoriesWithFilesInIdOrder) {
     UiDriver ui;
     AppState app;
     setDrive(app, 100, 6, 6);
-    {
-        std::lock_guard lock(app.scan.resultsMutex);
-        app.scan.categories[CategoryId::Junk] = {"Junk Files (.tmp, .log)", 0, 2};
-        app.scan.categories[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 3 * gib, 3};
-    }
+    auto rows = emptyCategoryRows();
+    rows[CategoryId::Junk] = {"Junk Files (.tmp, .log)", 0, 2};
+    rows[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 3 * gib, 3};
+    app.scan.publish(rows, {}, nullptr);
     ui.frame(app);
     const std::string& text = ui.text();
     EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN"));
@@ -195,14 +202,14 @@ TEST(OverviewTabTest, MapIsDrawnInEachFoldersDominantColourAndLightsUpUnderTheMo
     publish(app, makeFolder("/", 0, {docs, media}));
     ui.moveMouse(ImVec2(5, 795));
     ui.frame(app);
-    EXPECT_EQ(ui.colorAt(inside(*media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
-    EXPECT_EQ(ui.colorAt(inside(*docs)), over(folderFillColor(CategoryId::Document, false), paneBackground));
-    EXPECT_LT(media->mapX, docs->mapX) << "largest first";
+    EXPECT_EQ(ui.colorAt(inside(app, *media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *docs)), over(folderFillColor(CategoryId::Document, false), paneBackground));
+    EXPECT_LT(app.views.map.rectangleOf(*media).x, app.views.map.rectangleOf(*docs).x) << "largest first";
 
-    ui.moveMouse(inside(*docs));
+    ui.moveMouse(inside(app, *docs));
     ui.frame(app);
-    EXPECT_EQ(ui.colorAt(inside(*docs)), over(folderFillColor(CategoryId::Document, true), paneBackground));
-    EXPECT_EQ(ui.colorAt(inside(*media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *docs)), over(folderFillColor(CategoryId::Document, true), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
 }
 
 TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
@@ -213,7 +220,7 @@ TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
     auto outer = makeFolder("/data/outer", 0, {inner});
     publish(app, makeFolder("/", 0, {outer, makeFolder("/data/other", 524288)}));
     ui.frame(app);
-    ui.moveMouse(inside(*inner));
+    ui.moveMouse(inside(app, *inner));
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("inner\n1.0 MB (7 files)")) << ui.text();
 
@@ -231,7 +238,7 @@ TEST(OverviewTabTest, DoubleClickOpensTheFolderUnderTheMouse) {
     auto inner = makeFolder("/data/My Files/it's $(here)", 1000);
     publish(app, makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
     ui.frame(app);
-    ui.doubleClick(app, inside(*inner));
+    ui.doubleClick(app, inside(app, *inner));
     EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path}}));
 }
 

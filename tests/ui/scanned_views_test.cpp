@@ -61,20 +61,16 @@ TEST_F(ScannedViewsTest, OverviewShowsTheBreakdownAndTheMapInCategoryColours) {
     EXPECT_FALSE(ui.showsText("Applications"));
     EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
 
-    std::shared_ptr<FolderNode> root;
-    {
-        std::lock_guard lock(app.scan.resultsMutex);
-        root = app.scan.root;
-    }
+    const std::shared_ptr<FolderNode> root = app.scan.results()->root;
     ASSERT_NE(root, nullptr);
     const auto videos = std::find_if(root->children.begin(), root->children.end(),
                                      [](const auto& child) { return child->name == "videos"; });
     ASSERT_NE(videos, root->children.end());
     const FolderNode& folder = **videos;
     // Media fill over the pane: (63, 191, 140) at 180/255 over (31, 31, 38).
-    EXPECT_EQ(
-        ui.colorAt(ImVec2(folder.mapX + folder.mapWidth * 0.25f, folder.mapY + folder.mapHeight * 0.6f)),
-        (UiDriver::Color{54, 144, 110}));
+    const MapRectangle drawn = app.views.map.rectangleOf(folder);
+    EXPECT_EQ(ui.colorAt(ImVec2(drawn.x + drawn.width * 0.25f, drawn.y + drawn.height * 0.6f)),
+              (UiDriver::Color{54, 144, 110}));
 }
 
 TEST_F(ScannedViewsTest, LargeFilesListsTheScannedFilesLargestFirst) {

@@ -1,4 +1,5 @@
 #include "app/drive_status.h"
+#include "platform/volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "views/folder_map.h"
+#include "views/view_cache.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,30 +21,33 @@ Node folder(const std::string& name, std::uint64_t size, std::vector<Node> child
     return node;
 }
 
-void layout(const Node& node, float x, float y, float width, float height) {
-    ChildOrders orders;
-    layoutFolderMap(node.get(), x, y, width, height, orders);
+using Rect = MapRectangle;
+
+void expectRectangle(const MapRectangle& got, Rect want, const std::string& name) {
+    EXPECT_NEAR(got.x, want.x, 0.05) << name;
+    EXPECT_NEAR(got.y, want.y, 0.05) << name;
+    EXPECT_NEAR(got.width, want.width, 0.05) << name;
+    EXPECT_NEAR(got.height, want.height, 0.05) << name;
 }
 
-struct Rect {
-    float x, y, width, height;
+// One store of rectangles per test, laid out into and read from.
+class FolderMapTest : public ::testing::Test {
+  protected:
+    void layout(const Node& node, float x, float y, float width, float height) {
+        ChildOrders orders;
+        layoutFolderMap(node.get(), x, y, width, height, orders, rects);
+    }
+    void expectRect(const Node& node, Rect want) { expectRectangle(rects.of(*node), want, node->name); }
+    void place(const Node& node, Rect r) { rects.set(*node, r); }
+    const FolderNode* hit(const Node& node, float x, float y) { return findFolderAt(node.get(), x, y, rects); }
+
+    MapRectangles rects;
 };
+using FolderMapLayoutTest = FolderMapTest;
+using FolderMapHitTest = FolderMapTest;
+using FolderMapDrawTest = FolderMapTest;
 
-void expectRect(const Node& node, Rect want) {
-    EXPECT_NEAR(node->mapX, want.x, 0.05) << node->name;
-    EXPECT_NEAR(node->mapY, want.y, 0.05) << node->name;
-    EXPECT_NEAR(node->mapWidth, want.width, 0.05) << node->name;
-    EXPECT_NEAR(node->mapHeight, want.height, 0.05) << node->name;
-}
-
-void place(const Node& node, Rect r) {
-    node->mapX = r.x;
-    node->mapY = r.y;
-    node->mapWidth = r.width;
-    node->mapHeight = r.height;
-}
-
-TEST(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
+TEST_F(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
     auto small = folder("small", 100), big = folder("big", 600), middle = folder("middle", 300);
     auto root = folder("root", 1000, {small, big, middle});
     layout(root, 0, 0, 708, 672);
@@ -54,7 +58,7 @@ TEST(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
     expectRect(root, {0, 0, 0, 0});
 }
 
-TEST(FolderMapLayoutTest, TallAreaIsStacked) {
+TEST_F(FolderMapLayoutTest, TallAreaIsStacked) {
     auto small = folder("small", 100), big = folder("big", 600), middle = folder("middle", 300);
     auto root = folder("root", 1000, {small, big, middle});
     layout(root, 0, 0, 600, 700);
@@ -63,35 +67,36 @@ TEST(FolderMapLayoutTest, TallAreaIsStacked) {
     expectRect(small, {0, 630, 600, 70});
 }
 
-TEST(FolderMapLayoutTest, SquareAreaIsSlicedSideBySideFromTheCorner) {
+TEST_F(FolderMapLayoutTest, SquareAreaIsSlicedSideBySideFromTheCorner) {
     auto a = folder("a", 1), b = folder("b", 1);
     auto root = folder("root", 2, {a, b});
     layout(root, 10, 20, 300, 300);
-    EXPECT_EQ(a->mapHeight, 300);
-    EXPECT_EQ(b->mapHeight, 300);
-    EXPECT_EQ(std::min(a->mapX, b->mapX), 10);
-    EXPECT_EQ(std::max(a->mapX, b->mapX), 160);
-    EXPECT_EQ(a->mapY, 20);
+    const MapRectangle ra = rects.of(*a), rb = rects.of(*b);
+    EXPECT_EQ(ra.height, 300);
+    EXPECT_EQ(rb.height, 300);
+    EXPECT_EQ(std::min(ra.x, rb.x), 10);
+    EXPECT_EQ(std::max(ra.x, rb.x), 160);
+    EXPECT_EQ(ra.y, 20);
 }
 
-TEST(FolderMapLayoutTest, BytesOutsideTheSubfoldersLeaveTheFarEndUncovered) {
+TEST_F(FolderMapLayoutTest, BytesOutsideTheSubfoldersLeaveTheFarEndUncovered) {
     auto a = folder("a", 700), b = folder("b", 300);
     auto root = folder("root", 1200, {a, b});
     layout(root, 0, 0, 708, 672);
     expectRect(a, {0, 0, 413, 672});
     expectRect(b, {413, 0, 177, 672});
-    EXPECT_NEAR(708 - (b->mapX + b->mapWidth), 118, 0.05);
+    EXPECT_NEAR(708 - (rects.of(*b).x + rects.of(*b).width), 118, 0.05);
 }
 
-TEST(FolderMapLayoutTest, TinyShareIsRaisedToOneThousandth) {
+TEST_F(FolderMapLayoutTest, TinyShareIsRaisedToOneThousandth) {
     auto tiny = folder("tiny", 1), rest = folder("rest", 999999999);
     auto root = folder("root", 1000000000, {tiny, rest});
     layout(root, 0, 0, 1000, 500);
-    EXPECT_FLOAT_EQ(tiny->mapWidth, 0.001f * 1000);
-    EXPECT_FLOAT_EQ(tiny->mapX, rest->mapWidth);
+    EXPECT_FLOAT_EQ(rects.of(*tiny).width, 0.001f * 1000);
+    EXPECT_FLOAT_EQ(rects.of(*tiny).x, rects.of(*rest).width);
 }
 
-TEST(FolderMapLayoutTest, EmptySubfolderGetsNoRectangleAndTakesNoRoom) {
+TEST_F(FolderMapLayoutTest, EmptySubfolderGetsNoRectangleAndTakesNoRoom) {
     auto empty = folder("empty", 0), a = folder("a", 600), b = folder("b", 400);
     place(empty, {-7, -7, -7, -7});
     auto root = folder("root", 1000, {empty, a, b});
@@ -101,7 +106,7 @@ TEST(FolderMapLayoutTest, EmptySubfolderGetsNoRectangleAndTakesNoRoom) {
     expectRect(b, {600, 0, 400, 100});
 }
 
-TEST(FolderMapLayoutTest, DescentStopsAtFourPixels) {
+TEST_F(FolderMapLayoutTest, DescentStopsAtFourPixels) {
     // A child of a quarter of 16 pixels is exactly 4 wide; one of half of 9 is 4.5.
     auto grandchild = folder("grandchild", 10);
     place(grandchild, {-1, -1, -1, -1});
@@ -119,59 +124,56 @@ TEST(FolderMapLayoutTest, DescentStopsAtFourPixels) {
     expectRect(inner, {1, 1, 2.5f, 6});
 }
 
-TEST(FolderMapLayoutTest, NothingIsWrittenForAnEmptyOrChildlessNode) {
+TEST_F(FolderMapLayoutTest, NothingIsWrittenForAnEmptyOrChildlessNode) {
     auto child = folder("child", 0);
     place(child, {3, 3, 3, 3});
     auto zero = folder("zero", 0, {child});
     layout(zero, 0, 0, 100, 100);
     expectRect(child, {3, 3, 3, 3});
     ChildOrders orders;
-    layoutFolderMap(nullptr, 0, 0, 100, 100, orders);
+    layoutFolderMap(nullptr, 0, 0, 100, 100, orders, rects);
     auto leaf = folder("leaf", 5);
     layout(leaf, 0, 0, 100, 100);
     expectRect(leaf, {0, 0, 0, 0});
 }
 
-TEST(FolderMapHitTest, FindsTheDeepestFolderThroughTheFirstContainingChild) {
+TEST_F(FolderMapHitTest, FindsTheDeepestFolderThroughTheFirstContainingChild) {
     auto inner = folder("inner", 1);
     auto a = folder("a", 1, {inner}), b = folder("b", 1);
     auto root = folder("root", 2, {a, b});
     place(a, {0, 0, 10, 10});
     place(inner, {2, 2, 4, 4});
     place(b, {10, 0, 10, 10});
-    EXPECT_EQ(findFolderAt(root.get(), 3, 3), inner.get());
-    EXPECT_EQ(findFolderAt(root.get(), 8, 8), a.get());
-    EXPECT_EQ(findFolderAt(root.get(), 10, 5), a.get()) << "a shared edge belongs to the one stored first";
-    EXPECT_EQ(findFolderAt(root.get(), 20, 10), b.get()) << "edges are included";
-    EXPECT_EQ(findFolderAt(root.get(), 20.5f, 5), nullptr);
-    EXPECT_EQ(findFolderAt(nullptr, 3, 3), nullptr);
+    EXPECT_EQ(hit(root, 3, 3), inner.get());
+    EXPECT_EQ(hit(root, 8, 8), a.get());
+    EXPECT_EQ(hit(root, 10, 5), a.get()) << "a shared edge belongs to the one stored first";
+    EXPECT_EQ(hit(root, 20, 10), b.get()) << "edges are included";
+    EXPECT_EQ(hit(root, 20.5f, 5), nullptr);
+    EXPECT_EQ(findFolderAt(nullptr, 3, 3, rects), nullptr);
 
     std::swap(root->children[0], root->children[1]);
-    EXPECT_EQ(findFolderAt(root.get(), 10, 5), b.get());
+    EXPECT_EQ(hit(root, 10, 5), b.get());
 }
 
-TEST(FolderMapHitTest, RectanglesTooSmallToDrawStillCount) {
+TEST_F(FolderMapHitTest, RectanglesTooSmallToDrawStillCount) {
     auto sliver = folder("sliver", 1);
     auto root = folder("root", 1, {sliver});
     place(sliver, {5, 5, 1, 1});
-    EXPECT_FALSE(isDrawnOnMap(*sliver));
-    EXPECT_EQ(findFolderAt(root.get(), 5.5f, 5.5f), sliver.get());
+    EXPECT_FALSE(isDrawnOnMap(rects.of(*sliver)));
+    EXPECT_EQ(hit(root, 5.5f, 5.5f), sliver.get());
 }
 
-TEST(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
+TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
     struct Case {
         float width, height;
         bool drawn;
     };
     for (const Case c : {Case{1.9f, 50, false}, Case{50, 1.9f, false}, Case{2, 2, true}, Case{2, 50, true}}) {
-        FolderNode node;
-        node.mapWidth = c.width;
-        node.mapHeight = c.height;
-        EXPECT_EQ(isDrawnOnMap(node), c.drawn) << c.width << " x " << c.height;
+        EXPECT_EQ(isDrawnOnMap(MapRectangle{0, 0, c.width, c.height}), c.drawn) << c.width << " x " << c.height;
     }
 }
 
-TEST(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36High) {
+TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36High) {
     struct Case {
         float width, height;
         MapLabel label;
@@ -183,13 +185,13 @@ TEST(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36High) {
     }
 }
 
-TEST(FolderMapDrawTest, LongNamesAreCutTo18BytesAndTwoDots) {
+TEST_F(FolderMapDrawTest, LongNamesAreCutTo18BytesAndTwoDots) {
     EXPECT_EQ(mapLabelText("abcdefghijklmnopqrst"), "abcdefghijklmnopqrst");
     EXPECT_EQ(mapLabelText("abcdefghijklmnopqrstu"), "abcdefghijklmnopqr..");
     EXPECT_EQ(mapLabelText(""), "");
 }
 
-TEST(FolderMapDrawTest, DominantCategoryPrefersTheLowerIdOnTies) {
+TEST_F(FolderMapDrawTest, DominantCategoryPrefersTheLowerIdOnTies) {
     using Sizes = std::array<std::uint64_t, categoryCount>;
     struct Case {
         Sizes sizes;
@@ -204,7 +206,7 @@ TEST(FolderMapDrawTest, DominantCategoryPrefersTheLowerIdOnTies) {
     }
 }
 
-TEST(FolderMapDrawTest, FillColoursPlainAndHovered) {
+TEST_F(FolderMapDrawTest, FillColoursPlainAndHovered) {
     struct Case {
         CategoryId category;
         MapColor plain, hovered;
@@ -221,7 +223,7 @@ TEST(FolderMapDrawTest, FillColoursPlainAndHovered) {
     }
 }
 
-TEST(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWithTheirInsides) {
+TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWithTheirInsides) {
     auto hiddenInside = folder("hiddenInside", 1);
     auto sliver = folder("sliver", 1, {hiddenInside});
     auto inner = folder("inner", 1);
@@ -232,39 +234,75 @@ TEST(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWithTh
     place(sliver, {100, 0, 1.9f, 50});
     place(hiddenInside, {100, 0, 50, 50});
     outer->categorySize = {0, 0, 9, 0, 0};
-    const auto rects = collectMapRects(root.get());
-    ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0].x, 0);
-    EXPECT_EQ(rects[0].category, CategoryId::Document);
-    EXPECT_EQ(rects[0].label, MapLabel::NameAndSize);
-    EXPECT_EQ(rects[0].name, "outer");
-    EXPECT_EQ(rects[0].size, "1 B");
-    EXPECT_EQ(rects[1].x, 1);
-    EXPECT_EQ(rects[1].label, MapLabel::None);
-    EXPECT_TRUE(collectMapRects(nullptr).empty());
+    const auto painted = collectMapRects(root.get(), rects);
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_EQ(painted[0].x, 0);
+    EXPECT_EQ(painted[0].category, CategoryId::Document);
+    EXPECT_EQ(painted[0].label, MapLabel::NameAndSize);
+    EXPECT_EQ(painted[0].name, "outer");
+    EXPECT_EQ(painted[0].size, "1 B");
+    EXPECT_EQ(painted[1].x, 1);
+    EXPECT_EQ(painted[1].label, MapLabel::None);
+    EXPECT_TRUE(collectMapRects(nullptr, rects).empty());
 }
 
-TEST(FolderMapTest, LaysOutAgainOnlyWhenTheAreaOrTheTreeChanges) {
+TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaChangesOrTheCacheIsCleared) {
     auto a = folder("a", 600), b = folder("b", 400);
     auto root = folder("root", 1000, {a, b});
+    ChildOrders orders;
     FolderMap map;
-    map.update(root, 0, 0, 1000, 100);
-    expectRect(a, {0, 0, 600, 100});
+    map.update(*root, 0, 0, 1000, 100, orders);
+    expectRectangle(map.rectangleOf(*a), {0, 0, 600, 100}, "a");
     ASSERT_EQ(map.rects().size(), 2u);
 
-    place(a, {-1, -1, -1, -1}); // only a new layout would write it again
-    map.update(root, 0, 0, 1000, 100);
-    expectRect(a, {-1, -1, -1, -1});
-
-    map.update(root, 10, 0, 1000, 100);
-    expectRect(a, {10, 0, 600, 100});
+    map.update(*root, 10, 0, 1000, 100, orders);
+    expectRectangle(map.rectangleOf(*a), {10, 0, 600, 100}, "a");
     EXPECT_EQ(map.rects()[0].x, 10);
 
+    map.clear();
+    EXPECT_TRUE(map.rects().empty());
+    EXPECT_EQ(map.rectangleOf(*a), MapRectangle{});
     auto c = folder("c", 10);
     auto other = folder("other", 10, {c});
-    map.update(other, 10, 0, 1000, 100);
-    expectRect(c, {10, 0, 1000, 100});
+    map.update(*other, 10, 0, 1000, 100, orders);
+    expectRectangle(map.rectangleOf(*c), {10, 0, 1000, 100}, "c");
     ASSERT_EQ(map.rects().size(), 1u);
+}
+
+TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseLaysOutTheTree) {
+    auto a = folder("a", 600), b = folder("b", 400);
+    auto root = folder("root", 1000, {a, b});
+    ChildOrders orders;
+    FolderMap shown;
+    shown.update(*root, 0, 0, 1000, 100, orders);
+    FolderMap elsewhere; // another layout of the same tree, in another area
+    elsewhere.update(*root, 0, 0, 100, 1000, orders);
+
+    ASSERT_EQ(shown.rects().size(), 2u);
+    EXPECT_EQ(shown.folderAt(*root, 700, 50), b.get());
+    EXPECT_EQ(shown.folderAt(*root, 50, 700), nullptr);
+    EXPECT_EQ(elsewhere.folderAt(*root, 50, 700), b.get());
+}
+
+TEST(ViewCacheTest, ForgetsWhatItKeptWhenTheResultsAreNewer) {
+    auto a = folder("a", 600);
+    auto root = folder("root", 600, {a});
+    ViewCache views;
+    views.follow(1);
+    views.map.update(*root, 0, 0, 100, 100, views.orders);
+    views.tree.listed = true;
+    const auto& order = views.orders.largestFirst(*root);
+    ASSERT_EQ(order.size(), 1u);
+
+    views.follow(1);
+    EXPECT_EQ(views.map.rects().size(), 1u);
+    EXPECT_TRUE(views.tree.listed);
+
+    views.follow(2);
+    EXPECT_EQ(views.generation, 2u);
+    EXPECT_TRUE(views.map.rects().empty());
+    EXPECT_EQ(views.map.rectangleOf(*a), MapRectangle{});
+    EXPECT_FALSE(views.tree.listed);
 }
 
 TEST(ChildOrdersTest, LargestFirstWithoutTouchingTheStoredOrder) {
@@ -277,6 +315,15 @@ TEST(ChildOrdersTest, LargestFirstWithoutTouchingTheStoredOrder) {
     EXPECT_EQ((*order[2])->name, "one");
     EXPECT_EQ(root->children[0]->name, "one");
     EXPECT_EQ(&orders.largestFirst(*root), &order) << "sorted once";
+}
+
+TEST(ChildOrdersTest, FoldersOfEqualSizeKeepTheWalkOrder) {
+    auto root = folder("root", 6, {folder("b", 2), folder("big", 3), folder("a", 2), folder("c", 2)});
+    std::string names;
+    for (const ChildRef child : childrenLargestFirst(*root)) {
+        names += (*child)->name + " ";
+    }
+    EXPECT_EQ(names, "big b a c ");
 }
 
 } // namespace

@@ -1,4 +1,7 @@
-#include "fixture_files.h"
+#include "fixture_tree.h"
+#include "process_fixtures.h"
+
+#include <filesystem>
 #include "tools/junk_cleaner.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +12,7 @@ namespace fs = std::filesystem;
 
 // Four fixture folders standing for the four locations; none is a real one.
 struct FourLocations {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     JunkFolderPaths paths{scratch.folder("windows/Temp"), scratch.folder("temp"),
                           scratch.folder("thumbnails"), scratch.folder("downloads")};
     int lookups = 0;
@@ -129,7 +132,7 @@ TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowReadsZeroUnticked
 TEST(JunkCleanerTest, ALinkToAFolderOutsideIsRemovedAndItsTargetSurvives) {
     FourLocations fixture;
     const std::string precious = fixture.scratch.file("precious/data", 5000);
-    fs::create_directory_symlink(fixture.scratch.path("precious"), fixture.paths.windowsTemp + "/link");
+    fs::create_directory_symlink(fixture.scratch.pathOf("precious"), fixture.paths.windowsTemp + "/link");
     JunkCleaner cleaner = fixture.cleaner();
     cleanRows(cleaner, {0});
 
@@ -140,7 +143,7 @@ TEST(JunkCleanerTest, ALinkToAFolderOutsideIsRemovedAndItsTargetSurvives) {
 
 TEST(JunkCleanerTest, AMissingFolderKeepsItsTickAndSize) {
     FourLocations fixture;
-    fixture.paths.prefetch = fixture.scratch.path("no-such-folder");
+    fixture.paths.prefetch = fixture.scratch.pathOf("no-such-folder");
     fixture.scratch.file("temp/x", 10);
     JunkCleaner cleaner = fixture.cleaner();
     cleanRows(cleaner, {1, 2});
@@ -155,7 +158,7 @@ TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsLeftAloneWithItsSizeAndTick) {
     const std::string home = fixture.scratch.folder("home");
     const std::string kept = fixture.scratch.file("home/document.odt", 2048);
     ScopedEnvironment homeVariable("HOME", home);
-    fixture.paths.userTemp = fixture.scratch.path("temp-to-home");
+    fixture.paths.userTemp = fixture.scratch.pathOf("temp-to-home");
     fs::create_directory_symlink(home, fixture.paths.userTemp);
     JunkCleaner cleaner = fixture.cleaner();
     cleanRows(cleaner, {1});

@@ -1,4 +1,7 @@
-#include "fixture_files.h"
+#include "fixture_tree.h"
+#include "process_fixtures.h"
+
+#include <filesystem>
 #include "platform/junk_files.h"
 
 #include <functional>
@@ -82,7 +85,7 @@ TEST(JunkFilesTest, FolderPathsFollowTheEnvironmentWithTheirFallbacks) {
 
 // A location with regular files, a folder, and entries that are not files.
 struct Location {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     std::string top = scratch.folder("location");
     std::string outside = scratch.folder("outside");
     Location() {
@@ -91,7 +94,7 @@ struct Location {
         scratch.file("outside/keep.txt", 5000);
         fs::create_directory_symlink(outside, top + "/link-to-outside");
         fs::create_symlink(outside + "/keep.txt", top + "/link-to-file");
-        fs::create_symlink(scratch.path("nowhere"), top + "/dangling");
+        fs::create_symlink(scratch.pathOf("nowhere"), top + "/dangling");
     }
 };
 
@@ -101,8 +104,8 @@ TEST(JunkFilesTest, MeasuringCountsRegularFilesWithoutFollowingLinks) {
 }
 
 TEST(JunkFilesTest, MeasuringAMissingFolderOrAFileGivesZero) {
-    ScratchFolder scratch;
-    EXPECT_EQ(measureFolderContents(scratch.path("missing")), 0u);
+    FixtureTree scratch;
+    EXPECT_EQ(measureFolderContents(scratch.pathOf("missing")), 0u);
     EXPECT_EQ(measureFolderContents(scratch.file("plain", 10)), 0u);
     EXPECT_EQ(measureFolderContents(scratch.folder("empty")), 0u);
 }
@@ -117,8 +120,8 @@ TEST(JunkFilesTest, EmptyingRemovesEverythingInsideButNotTheFolderNorLinkTargets
 }
 
 TEST(JunkFilesTest, EmptyingAFolderThatCannotBeOpenedFails) {
-    ScratchFolder scratch;
-    EXPECT_FALSE(emptyFolder(scratch.path("missing"), {}));
+    FixtureTree scratch;
+    EXPECT_FALSE(emptyFolder(scratch.pathOf("missing"), {}));
     const std::string file = scratch.file("plain", 10);
     EXPECT_FALSE(emptyFolder(file, {}));
     EXPECT_TRUE(fs::exists(file));
@@ -126,7 +129,7 @@ TEST(JunkFilesTest, EmptyingAFolderThatCannotBeOpenedFails) {
 
 TEST(JunkFilesTest, TheTopFolderMayBeALinkToTheLocation) {
     Location location;
-    const std::string link = location.scratch.path("temp-link");
+    const std::string link = location.scratch.pathOf("temp-link");
     fs::create_directory_symlink(location.top, link);
     EXPECT_EQ(measureFolderContents(link), 1636u);
     EXPECT_TRUE(emptyFolder(link, {}));
@@ -144,7 +147,7 @@ void makeSocket(const std::string& path) {
 }
 
 TEST(JunkFilesTest, SocketsFifosAndDeviceNodesStayWithTheFoldersHoldingThem) {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     const std::string top = scratch.folder("l");
     scratch.file("l/gone.tmp", 10);
     scratch.file("l/pipe-here/gone-too", 10);
@@ -169,7 +172,7 @@ TEST(JunkFilesTest, SocketsFifosAndDeviceNodesStayWithTheFoldersHoldingThem) {
 }
 
 TEST(JunkFilesTest, FilesInUseStayWithTheFoldersHoldingThemAndEverythingElseGoes) {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     const std::string top = scratch.folder("l");
     const std::string open = scratch.file("l/a/open.db", 10);
     const std::string mapped = scratch.file("l/b/c/mapped.so", 10);
@@ -209,8 +212,8 @@ bool withoutRootRights(const std::function<bool()>& check) {
 }
 
 TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmpty) {
-    ScratchFolder scratch;
-    fs::permissions(scratch.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    FixtureTree scratch;
+    fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     const std::string top = scratch.folder("l");
     scratch.file("l/file", 10);
     scratch.file("l/sub/file", 20);
@@ -231,7 +234,7 @@ TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmpty) {
 }
 
 TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     const std::string top = scratch.folder("l");
     scratch.file("l/outside", 100);
     const std::string tmpfsPoint = scratch.folder("l/tmpfs");
@@ -241,7 +244,7 @@ TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {
     if (!tmpfs.mounted()) {
         GTEST_SKIP() << "this machine does not allow mounting a tmpfs (needs CAP_SYS_ADMIN)";
     }
-    ScopedMount bound(bindPoint, scratch.path("elsewhere").c_str());
+    ScopedMount bound(bindPoint, scratch.pathOf("elsewhere").c_str());
     ASSERT_TRUE(bound.mounted());
     scratch.file("l/tmpfs/inside", 1000);
 
@@ -250,37 +253,37 @@ TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {
     EXPECT_FALSE(fs::exists(top + "/outside"));
     EXPECT_TRUE(fs::exists(top + "/tmpfs/inside"));
     EXPECT_TRUE(fs::exists(top + "/bound/precious")) << "a bind mount of the same filesystem is a mount too";
-    EXPECT_TRUE(fs::exists(scratch.path("elsewhere/precious")));
+    EXPECT_TRUE(fs::exists(scratch.pathOf("elsewhere/precious")));
 }
 
 TEST(JunkFilesTest, TheRootHomeAndTopLevelSystemFoldersAreProtectedWhateverTheirName) {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     const std::string home = scratch.folder("home");
     ScopedEnvironment homeVariable("HOME", home);
-    fs::create_directory_symlink("/", scratch.path("root-link"));
-    fs::create_directory_symlink(home, scratch.path("home-link"));
+    fs::create_directory_symlink("/", scratch.pathOf("root-link"));
+    fs::create_directory_symlink(home, scratch.pathOf("home-link"));
     for (const std::string& path :
          {std::string("/"), std::string("//"), std::string("/usr/.."), std::string("/usr"),
-          std::string("/var/"), std::string("/etc"), std::string("/proc"), scratch.path("root-link"), home,
-          scratch.path("home-link"), home + "/."}) {
+          std::string("/var/"), std::string("/etc"), std::string("/proc"), scratch.pathOf("root-link"), home,
+          scratch.pathOf("home-link"), home + "/."}) {
         EXPECT_TRUE(isProtectedFolder(path)) << path;
     }
     for (const std::string& path :
-         {scratch.root().string(), scratch.folder("home/cache"), scratch.path("missing"),
+         {scratch.path(), scratch.folder("home/cache"), scratch.pathOf("missing"),
           std::string("/var/tmp"), std::string("/var/cache/apt/archives")}) {
         EXPECT_FALSE(isProtectedFolder(path)) << path;
     }
 }
 
 TEST(JunkFilesTest, AProtectedFolderIsNeverEmptied) {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     const std::string home = scratch.folder("home");
     const std::string kept = scratch.file("home/notes.txt", 10);
     ScopedEnvironment homeVariable("HOME", home);
-    fs::create_directory_symlink(home, scratch.path("temp"));
+    fs::create_directory_symlink(home, scratch.pathOf("temp"));
 
-    EXPECT_EQ(measureFolderContents(scratch.path("temp")), 10u) << "it is measured as usual";
-    EXPECT_FALSE(emptyFolder(scratch.path("temp"), {}));
+    EXPECT_EQ(measureFolderContents(scratch.pathOf("temp")), 10u) << "it is measured as usual";
+    EXPECT_FALSE(emptyFolder(scratch.pathOf("temp"), {}));
     EXPECT_FALSE(emptyFolder(home, {}));
     EXPECT_TRUE(fs::exists(kept));
 }

@@ -1,4 +1,7 @@
-#include "fixture_files.h"
+#include "fixture_tree.h"
+#include "process_fixtures.h"
+
+#include <filesystem>
 #include "platform/memory.h"
 
 #include <algorithm>
@@ -39,14 +42,14 @@ long residentFileKb(pid_t process) {
 }
 
 TEST(MemoryTest, TrimPagesOutAChildsFileBackedMemory) {
-    ScratchFolder scratch;
+    FixtureTree scratch;
     struct statfs filesystem {};
-    ASSERT_EQ(statfs(scratch.root().c_str(), &filesystem), 0);
+    ASSERT_EQ(statfs(scratch.path().c_str(), &filesystem), 0);
     if (filesystem.f_type == TMPFS_MAGIC) {
         GTEST_SKIP() << "the scratch folder is on tmpfs, whose pages cannot be paged out without swap";
     }
     constexpr std::size_t bytes = 32 << 20;
-    const std::string path = scratch.file("mapped", bytes);
+    const std::string path = scratch.filledFile("mapped", bytes);
     {
         // Clean pages: dirty ones would wait for writeback.
         const int fd = open(path.c_str(), O_RDONLY);

@@ -1,4 +1,4 @@
-#include "app/scan_command.h"
+#include "cli/scan_command.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -184,13 +184,6 @@ TEST(ProgressLineTest, FitsTheTerminalAndKeepsTheEndOfThePath) {
     EXPECT_EQ(progressLine(5, 10, 0, "/a", 80), "5 files, 10 B  /a");
     EXPECT_EQ(progressLine(5, 10, 0, "/a/long/path/name", 20), "5 files, 10 B");
     EXPECT_LE(progressLine(5, 10, 100, "/a", 8).size(), 7u);
-}
-
-TEST(ShortenPathTest, CutsAtTheStartAndNeverInsideACharacter) {
-    EXPECT_EQ(shortenPath("/short", 10), "/short");
-    EXPECT_EQ(shortenPath("/abcdefghij", 8), "...fghij");
-    EXPECT_EQ(shortenPath("/x/\xC3\xA9t\xC3\xA9", 7), "...t\xC3\xA9");
-    EXPECT_EQ(shortenPath("/abc", 2), "..");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "views/text_shortening.h"
+#include "common/text_shortening.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,31 @@ TEST(TextShorteningTest, CountsBytesNotCharacters) {
     const std::string path = "/home/\xc3\xa9t\xc3\xa9/" + std::string(60, 'x'); // 72 bytes, 70 characters
     EXPECT_EQ(shortenKeepingEnd(path, 70).size(), 70u);
     EXPECT_EQ(shortenKeepingEnd(path, 70), "..." + path.substr(5));
+}
+
+TEST(TextShorteningTest, NeverCutsInsideAMultiByteCharacter) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string keepingEnd, keepingStart;
+    };
+    const std::string e = "\xC3\xA9";         // 2 bytes
+    const std::string han = "\xE6\x97\xA5"; // 3 bytes
+    const std::string emoji = "\xF0\x9F\x98\x80"; // 4 bytes
+    for (const Case& c : {
+             Case{"/short", 10, "/short", "/short"},
+             Case{"/abcdefghij", 8, "...fghij", "/abcde.."},
+             Case{"/x/" + e + "t" + e, 7, "...t" + e, "/x/" + e + ".."},
+             Case{"/x/" + e + "t" + e, 6, "...t" + e, "/x/.."},
+             Case{han + han + han, 8, "..." + han, han + han + ".."},
+             Case{emoji + emoji, 7, "..." + emoji, emoji + ".."},
+             Case{emoji + emoji, 6, "...", emoji + ".."},
+             Case{"/abc", 2, "..", ".."},
+             Case{"/abc", 0, "", ""},
+         }) {
+        EXPECT_EQ(shortenKeepingEnd(c.text, c.limit), c.keepingEnd) << c.text << " in " << c.limit;
+        EXPECT_EQ(shortenKeepingStart(c.text, c.limit), c.keepingStart) << c.text << " in " << c.limit;
+    }
 }
 
 } // namespace

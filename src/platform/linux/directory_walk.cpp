@@ -1,5 +1,8 @@
 #include "platform/directory_walk.h"
 
+#include "platform/file_identity.h"
+#include "platform/linux/unique_fd.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <dirent.h>
@@ -26,52 +29,13 @@ constexpr std::size_t largestSpareListing = 16 * 1024;
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd = std::exchange(other.fd, -1);
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return fd; }
-    bool isOpen() const { return fd >= 0; }
-    void reset() {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-
-  private:
-    int fd = -1;
-};
-
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-struct FileIdentityHash {
-    std::size_t operator()(const FileIdentity& id) const noexcept {
-        return std::hash<ino_t>{}(id.inode) ^ (std::hash<dev_t>{}(id.device) << 1);
-    }
-};
-
 FileIdentity identityOf(const struct stat& status) {
     return {status.st_dev, status.st_ino};
 }
 
 // One folder on the way from the root to the folder being listed.
 struct Level {
-    FileDescriptor folder;     // closed while the level is outside the window of open folders
+    UniqueFd folder;     // closed while the level is outside the window of open folders
     FileIdentity identity;     // checked when the folder is opened again
     std::vector<char> listing; // all its getdents64 records, read on entry
     std::size_t next = 0;      // offset of the next record to report
@@ -100,9 +64,9 @@ struct DirectoryWalk::Walker {
     std::unordered_set<FileIdentity, FileIdentityHash> linkedFilesSeen;
 
     explicit Walker(const std::string& rootPath) {
-        FileDescriptor root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat status;
-        if (!root.isOpen() || ::fstat(root.get(), &status) != 0) {
+        if (!root || ::fstat(root.get(), &status) != 0) {
             return;
         }
         rootDevice = status.st_dev;
@@ -124,7 +88,7 @@ struct DirectoryWalk::Walker {
                 event = {WalkEventKind::FolderEnd, {}, 0};
                 return true;
             }
-            if (!level.folder.isOpen()) {
+            if (!level.folder) {
                 reopen(levels.size() - 1);
                 continue;
             }
@@ -211,9 +175,9 @@ struct DirectoryWalk::Walker {
             child.listing = std::move(spareListings.back());
             spareListings.pop_back();
         }
-        FileDescriptor folder(::openat(levels.back().folder.get(), name, folderOpenFlags));
+        UniqueFd folder(::openat(levels.back().folder.get(), name, folderOpenFlags));
         struct stat status;
-        if (folder.isOpen() && ::fstat(folder.get(), &status) == 0 && status.st_dev == rootDevice) {
+        if (folder && ::fstat(folder.get(), &status) == 0 && status.st_dev == rootDevice) {
             child.identity = identityOf(status);
             readListing(folder.get(), child.listing);
             child.folder = std::move(folder);
@@ -245,16 +209,16 @@ struct DirectoryWalk::Walker {
     // meanwhile) ends its listing and that of every level below it.
     void reopen(std::size_t index) {
         const std::size_t keepFrom = index > openFolderWindow / 2 ? index - openFolderWindow / 2 + 1 : 1;
-        FileDescriptor passage; // a folder above the kept ones, open only to reach the next
+        UniqueFd passage; // a folder above the kept ones, open only to reach the next
         int parent = levels[0].folder.get();
         for (std::size_t i = 1; i <= index; ++i) {
             Level& level = levels[i];
-            if (!level.folder.isOpen()) {
+            if (!level.folder) {
                 const Level& above = levels[i - 1];
-                FileDescriptor folder(
+                UniqueFd folder(
                     ::openat(parent, above.recordAt(above.current).d_name, folderOpenFlags));
                 struct stat status;
-                if (!folder.isOpen() || ::fstat(folder.get(), &status) != 0 ||
+                if (!folder || ::fstat(folder.get(), &status) != 0 ||
                     identityOf(status) != level.identity) {
                     for (std::size_t j = i; j <= index; ++j) {
                         levels[j].abandon();
@@ -267,7 +231,7 @@ struct DirectoryWalk::Walker {
                     passage = std::move(folder);
                 }
             }
-            parent = level.folder.isOpen() ? level.folder.get() : passage.get();
+            parent = level.folder ? level.folder.get() : passage.get();
         }
     }
 };

@@ -29,7 +29,7 @@ struct ScanCommandOptions {
 // `arguments` without the program's name.
 ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arguments);
 
-// The published results of a finished scan, copied under the locks.
+// The published results of a finished scan, with its status and counters.
 struct ScanSnapshot {
     std::string rootPath;
     std::string status;
@@ -40,7 +40,7 @@ struct ScanSnapshot {
     std::shared_ptr<const FolderNode> root; // none when no scan could run
 };
 
-ScanSnapshot takeSnapshot(ScanState& state, const std::string& rootPath);
+ScanSnapshot takeSnapshot(const ScanState& state, const std::string& rootPath);
 
 // The readable report: root, status, totals, the five categories, the tree
 // `depth` levels deep (largest first, with each folder's share of the root)
@@ -55,10 +55,6 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth);
 // wide; `usedBytes` is the used space of the scanned drive, 0 when unknown.
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
                          std::string_view currentPath, int columns);
-
-// `path` cut to at most `maxLength` bytes by dropping its start, which
-// becomes "...", at a character boundary.
-std::string shortenPath(std::string_view path, std::size_t maxLength);
 
 // `text` with control characters replaced by '?', safe to print to a terminal.
 std::string printable(std::string_view text);

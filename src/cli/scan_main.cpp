@@ -1,8 +1,8 @@
 // quarvel-scan: the scan engine without a window, for servers, scripts and
 // benchmarks. It drives the same ScanState as the interface.
 
-#include "app/scan_command.h"
-#include "platform/system_drive.h"
+#include "cli/scan_command.h"
+#include "platform/volume.h"
 #include "platform/terminal.h"
 
 #include <chrono>
@@ -41,19 +41,13 @@ bool checkReadableFolder(const std::string& path) {
 }
 
 std::uint64_t usedSpaceOf(const std::string& path) {
-    std::error_code error;
-    const auto space = std::filesystem::space(path, error);
-    return error || space.available > space.capacity ? 0 : space.capacity - space.available;
+    const auto space = queryVolumeSpace(path);
+    return !space || space->available > space->capacity ? 0 : space->capacity - space->available;
 }
 
 void showProgress(ScanState& state, std::uint64_t usedBytes) {
-    std::string current;
-    {
-        std::lock_guard lock(state.statusMutex);
-        current = state.statusText;
-    }
-    const std::string line =
-        progressLine(state.filesScanned, state.bytesScanned, usedBytes, current, standardErrorColumns());
+    const std::string line = progressLine(state.filesScanned, state.bytesScanned, usedBytes, state.statusText(),
+                                          standardErrorColumns());
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);
 }

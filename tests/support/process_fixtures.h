@@ -1,12 +1,10 @@
 #pragma once
 
-// Fixture folders and files for tests that touch the file system. Everything
-// is made inside a fresh folder from mkdtemp, which goes with its contents.
+// Fixtures of the process around a test: environment variables set for a
+// while, and child processes that hold a file.
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,45 +12,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quarvel-test-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored); // removes links, never their targets
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
-
-    // Makes the folder `relative` and the folders above it.
-    std::string folder(const std::string& relative) const {
-        std::filesystem::create_directories(root_ / relative);
-        return path(relative);
-    }
-
-    // Writes `bytes` bytes into `relative`, making its folders.
-    std::string file(const std::string& relative, std::size_t bytes) const {
-        const std::filesystem::path target = root_ / relative;
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary) << std::string(bytes, 'q');
-        return target.string();
-    }
-
-  private:
-    std::filesystem::path root_;
-};
 
 // Sets or unsets an environment variable for the life of the object.
 class ScopedEnvironment {

@@ -1,6 +1,8 @@
-#include "app/scan_command.h"
+#include "cli/scan_command.h"
 
-#include "app/format_size.h"
+#include "common/format_size.h"
+#include "common/text_shortening.h"
+#include "scan/folder_order.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,17 +10,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-std::vector<const FolderNode*> childrenLargestFirst(const FolderNode& folder) {
-    std::vector<const FolderNode*> children;
-    children.reserve(folder.children.size());
-    for (const auto& child : folder.children) {
-        children.push_back(child.get());
-    }
-    std::stable_sort(children.begin(), children.end(),
-                     [](const FolderNode* a, const FolderNode* b) { return a->totalSize > b->totalSize; });
-    return children;
-}
 
 bool parseDepth(const std::string& text, int& depth) {
     const char* end = text.data() + text.size();
@@ -46,8 +37,8 @@ void appendTreeLines(std::string& report, const FolderNode& folder, std::uint64_
     if (depth >= 0 && level >= depth) {
         return;
     }
-    for (const FolderNode* child : childrenLargestFirst(folder)) {
-        appendTreeLines(report, *child, rootSize, level + 1, depth);
+    for (const ChildRef child : childrenLargestFirst(folder)) {
+        appendTreeLines(report, **child, rootSize, level + 1, depth);
     }
 }
 
@@ -60,8 +51,8 @@ nlohmann::ordered_json treeJson(const FolderNode& folder, int level, int depth) 
     node["categorySize"] = folder.categorySize;
     node["children"] = nlohmann::ordered_json::array();
     if (depth < 0 || level < depth) {
-        for (const FolderNode* child : childrenLargestFirst(folder)) {
-            node["children"].push_back(treeJson(*child, level + 1, depth));
+        for (const ChildRef child : childrenLargestFirst(folder)) {
+            node["children"].push_back(treeJson(**child, level + 1, depth));
         }
     }
     return node;
@@ -99,19 +90,16 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
     return options;
 }
 
-ScanSnapshot takeSnapshot(ScanState& state, const std::string& rootPath) {
+ScanSnapshot takeSnapshot(const ScanState& state, const std::string& rootPath) {
+    const std::shared_ptr<const ScanResults> results = state.results();
     ScanSnapshot snapshot;
     snapshot.rootPath = rootPath;
+    snapshot.status = state.statusText();
     snapshot.filesScanned = state.filesScanned;
     snapshot.bytesScanned = state.bytesScanned;
-    {
-        std::lock_guard lock(state.resultsMutex);
-        snapshot.categories = state.categories;
-        snapshot.largeFiles = state.largeFiles;
-        snapshot.root = state.root;
-    }
-    std::lock_guard lock(state.statusMutex);
-    snapshot.status = state.statusText;
+    snapshot.categories = results->categories;
+    snapshot.largeFiles = results->largeFiles;
+    snapshot.root = results->root;
     return snapshot;
 }
 
@@ -177,27 +165,12 @@ std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t
     const std::size_t width = columns > 1 ? static_cast<std::size_t>(columns) - 1 : 0;
     constexpr std::size_t shortestPathShown = 12;
     if (!currentPath.empty() && line.size() + 2 + shortestPathShown <= width) {
-        line += "  " + shortenPath(printable(currentPath), width - line.size() - 2);
+        line += "  " + shortenKeepingEnd(printable(currentPath), width - line.size() - 2);
     }
     if (line.size() > width) {
         line.resize(width);
     }
     return line;
-}
-
-std::string shortenPath(std::string_view path, std::size_t maxLength) {
-    if (path.size() <= maxLength) {
-        return std::string(path);
-    }
-    const std::string_view ellipsis = "...";
-    if (maxLength <= ellipsis.size()) {
-        return std::string(ellipsis.substr(0, maxLength));
-    }
-    std::size_t start = path.size() - (maxLength - ellipsis.size());
-    while (start < path.size() && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80) {
-        ++start; // never begin inside a UTF-8 sequence
-    }
-    return std::string(ellipsis) + std::string(path.substr(start));
 }
 
 std::string printable(std::string_view text) {

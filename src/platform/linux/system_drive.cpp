@@ -1,5 +1,0 @@
-#include "platform/system_drive.h"
-
-std::string systemDrivePath() {
-    return "/";
-}

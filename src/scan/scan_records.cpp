@@ -1,0 +1,31 @@
+#include "scan/scan_records.h"
+
+namespace {
+
+struct CategoryLook {
+    const char* label;
+    Rgba color;
+};
+
+constexpr std::array<CategoryLook, categoryCount> categoryLooks{{
+    {"Applications (.exe, .dll)", {0.35f, 0.55f, 0.90f, 1.00f}},
+    {"Media (.mp4, .jpg, .mp3)", {0.25f, 0.75f, 0.55f, 1.00f}},
+    {"Documents (.pdf, .docx)", {0.95f, 0.75f, 0.25f, 1.00f}},
+    {"Junk Files (.tmp, .log)", {0.90f, 0.35f, 0.30f, 1.00f}},
+    {"Other", {0.60f, 0.60f, 0.65f, 1.00f}},
+}};
+
+const CategoryLook& lookOf(CategoryId category) {
+    const auto index = static_cast<std::int32_t>(category);
+    return index >= 0 && index < categoryCount ? categoryLooks[index] : categoryLooks.back();
+}
+
+} // namespace
+
+const char* categoryLabel(CategoryId category) {
+    return lookOf(category).label;
+}
+
+Rgba categoryColor(CategoryId category) {
+    return lookOf(category).color;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/colors.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The records a scan produces. Plain data: no locks, no threads; what may
+// touch them when is said by ScanState, which publishes them.
+
+enum class CategoryId : std::int32_t { Application = 0, Media = 1, Document = 2, Junk = 3, Other = 4 };
+inline constexpr int categoryCount = 5;
+
+// The row label of a category; a value outside 0..4 is labelled as Other.
+const char* categoryLabel(CategoryId category);
+// The one colour every view draws a category in; a value outside 0..4 takes Other's.
+Rgba categoryColor(CategoryId category);
+
+struct CategoryStats {
+    std::string label;
+    std::uint64_t totalSize = 0;
+    std::uint64_t fileCount = 0;
+};
+
+struct LargeFileEntry {
+    std::string path;
+    std::uint64_t size = 0;
+    CategoryId category = CategoryId::Other;
+};
+
+// One folder of a scanned tree. Parents own their children; `parent` owns
+// nothing, so the whole tree goes when the last reference to its root goes.
+// Once published a node never changes again.
+struct FolderNode {
+    std::string name;
+    std::string path;
+    std::uint64_t totalSize = 0;
+    std::uint64_t fileCount = 0;
+    std::array<std::uint64_t, categoryCount> categorySize{};
+    std::vector<std::shared_ptr<FolderNode>> children; // in the order the walk met them
+    FolderNode* parent = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// The few things the Folders tab needs from Dear ImGui's internal header.
+// The tab draws only the rows in view, yet each must behave exactly like the
+// same row of a tree drawn whole: the same id, the same open state, the same
+// indent. That means computing tree-node ids and open states ahead of
+// drawing and pushing the ids of rows above that were never drawn, which the
+// public interface does not offer. Kept here, in one place, so that a Dear
+// ImGui upgrade that moves any of it breaks one file.
+
+#include "imgui.h"
+#include "imgui_internal.h"
+
+// The id the next tree node labelled `label` gets below the one with id `parent`.
+inline ImGuiID treeNodeId(const char* label, ImGuiID parent) {
+    return ImGui::GetIDWithSeed(label, nullptr, parent);
+}
+
+// The id that tree nodes drawn now at the top level hang from.
+inline ImGuiID currentTreeRootId() {
+    return ImGui::GetCurrentWindow()->IDStack.back();
+}
+
+inline bool isTreeNodeOpen(ImGuiID id) {
+    return ImGui::TreeNodeGetOpen(id);
+}
+
+// As if the tree node `id` had been drawn open just before: the next items
+// are its children. Undone by ImGui::TreePop.
+inline void pushOpenTreeNode(ImGuiID id) {
+    ImGui::TreePushOverrideID(id);
+}
+
+// Ends a clipper's run after the item `index` of this step, so a new list
+// can be drawn on from there in the same frame. Changing the item count
+// during a step is how Dear ImGui's own demos cut a list short.
+inline void endClipperAfter(ImGuiListClipper& clipper, int index) {
+    clipper.ItemsCount = index + 1;
+}
