@@ -2,8 +2,8 @@
 // benchmarks. It drives the same ScanState as the interface.
 
 #include "cli/scan_command.h"
-#include "platform/volume.h"
 #include "platform/terminal.h"
+#include "platform/volume.h"
 
 #include <chrono>
 #include <csignal>
@@ -46,8 +46,8 @@ std::uint64_t usedSpaceOf(const std::string& path) {
 }
 
 void showProgress(ScanState& state, std::uint64_t usedBytes) {
-    const std::string line = progressLine(state.filesScanned, state.bytesScanned, usedBytes, state.statusText(),
-                                          standardErrorColumns());
+    const std::string line = progressLine(state.filesScanned, state.bytesScanned, usedBytes,
+                                          state.statusText(), standardErrorColumns());
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);
 }

@@ -11,7 +11,8 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows() {
     return rows;
 }
 
-ScanState::ScanState() : published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}})) {}
+ScanState::ScanState()
+    : published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}})) {}
 
 ScanState::~ScanState() {
     stopScan();
@@ -22,8 +23,8 @@ std::shared_ptr<const ScanResults> ScanState::results() const {
     return published;
 }
 
-void ScanState::publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
-                        std::shared_ptr<FolderNode> root) {
+void ScanState::publish(std::map<CategoryId, CategoryStats> categories,
+                        std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root) {
     auto next = std::make_shared<ScanResults>(
         ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root)});
     std::shared_ptr<const ScanResults> previous;

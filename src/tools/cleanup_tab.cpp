@@ -1,6 +1,6 @@
 #include "app/app_state.h"
-#include "common/format_size.h"
 #include "app/ui_colors.h"
+#include "common/format_size.h"
 #include "imgui.h"
 #include "tools/junk_cleaner.h"
 

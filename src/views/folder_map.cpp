@@ -29,9 +29,10 @@ void collectChildRects(const FolderNode& node, const MapRectangles& rectangles, 
             continue;
         }
         const MapLabel label = mapLabelFor(r.width, r.height);
-        rects.push_back(MapRect{r.x, r.y, r.width, r.height, dominantCategory(*child), label,
-                                label != MapLabel::None ? mapLabelText(child->name) : std::string(),
-                                label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
+        rects.push_back(
+            MapRect{r.x, r.y, r.width, r.height, dominantCategory(*child), label,
+                    label != MapLabel::None ? mapLabelText(child->name) : std::string(),
+                    label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
         collectChildRects(*child, rectangles, rects);
     }
 }
@@ -63,7 +64,8 @@ void layoutFolderMap(const FolderNode* node, float x, float y, float width, floa
         const float childHeight = sideBySide ? height : fraction * height;
         rectangles.set(*child, MapRectangle{cursorX, cursorY, childWidth, childHeight});
         if (!child->children.empty() && childWidth > descentLimit && childHeight > descentLimit) {
-            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2, orders, rectangles);
+            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2, orders,
+                            rectangles);
         }
         if (sideBySide) {
             cursorX += childWidth;
@@ -131,7 +133,8 @@ std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles
     return rects;
 }
 
-void FolderMap::update(const FolderNode& root, float x, float y, float width, float height, ChildOrders& orders) {
+void FolderMap::update(const FolderNode& root, float x, float y, float width, float height,
+                       ChildOrders& orders) {
     const std::array<float, 4> area{x, y, width, height};
     if (laidOut_ && area == area_) {
         return;

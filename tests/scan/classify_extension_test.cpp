@@ -12,7 +12,7 @@ struct Case {
 
 TEST(ClassifyExtensionTest, EachCategoryFromItsShortestAndLongestExtensions) {
     const Case cases[] = {
-        {".com", CategoryId::Application}, {".mp3", CategoryId::Media}, {".jpeg", CategoryId::Media},
+        {".com", CategoryId::Application}, {".mp3", CategoryId::Media},     {".jpeg", CategoryId::Media},
         {".odt", CategoryId::Document},    {".docx", CategoryId::Document}, {".log", CategoryId::Junk},
         {".cache", CategoryId::Junk},
     };

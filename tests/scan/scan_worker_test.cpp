@@ -296,7 +296,8 @@ TEST(ScanWorkerTest, TheHundredLargestOfManyLargeFilesAreKeptLargestFirst) {
     ASSERT_EQ(state.results()->largeFiles.size(), 100u);
     for (std::size_t i = 0; i < 100; ++i) {
         EXPECT_EQ(state.results()->largeFiles[i].size, sizes[i]) << i;
-        EXPECT_TRUE(std::filesystem::is_regular_file(state.results()->largeFiles[i].path)) << state.results()->largeFiles[i].path;
+        EXPECT_TRUE(std::filesystem::is_regular_file(state.results()->largeFiles[i].path))
+            << state.results()->largeFiles[i].path;
     }
     EXPECT_EQ(state.filesScanned, 150u);
 }

@@ -1,11 +1,10 @@
 #include "app/app_state.h"
 #include "fixture_tree.h"
 #include "process_fixtures.h"
-
-#include <filesystem>
 #include "tools/junk_cleaner.h"
 #include "ui_driver.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/app_state.h"
-#include "stand_in_helpers.h"
 #include "fixture_tree.h"
+#include "stand_in_helpers.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
@@ -202,14 +202,18 @@ TEST(OverviewTabTest, MapIsDrawnInEachFoldersDominantColourAndLightsUpUnderTheMo
     publish(app, makeFolder("/", 0, {docs, media}));
     ui.moveMouse(ImVec2(5, 795));
     ui.frame(app);
-    EXPECT_EQ(ui.colorAt(inside(app, *media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
-    EXPECT_EQ(ui.colorAt(inside(app, *docs)), over(folderFillColor(CategoryId::Document, false), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *media)),
+              over(folderFillColor(CategoryId::Media, false), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *docs)),
+              over(folderFillColor(CategoryId::Document, false), paneBackground));
     EXPECT_LT(app.views.map.rectangleOf(*media).x, app.views.map.rectangleOf(*docs).x) << "largest first";
 
     ui.moveMouse(inside(app, *docs));
     ui.frame(app);
-    EXPECT_EQ(ui.colorAt(inside(app, *docs)), over(folderFillColor(CategoryId::Document, true), paneBackground));
-    EXPECT_EQ(ui.colorAt(inside(app, *media)), over(folderFillColor(CategoryId::Media, false), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *docs)),
+              over(folderFillColor(CategoryId::Document, true), paneBackground));
+    EXPECT_EQ(ui.colorAt(inside(app, *media)),
+              over(folderFillColor(CategoryId::Media, false), paneBackground));
 }
 
 TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {

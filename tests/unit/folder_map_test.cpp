@@ -39,7 +39,9 @@ class FolderMapTest : public ::testing::Test {
     }
     void expectRect(const Node& node, Rect want) { expectRectangle(rects.of(*node), want, node->name); }
     void place(const Node& node, Rect r) { rects.set(*node, r); }
-    const FolderNode* hit(const Node& node, float x, float y) { return findFolderAt(node.get(), x, y, rects); }
+    const FolderNode* hit(const Node& node, float x, float y) {
+        return findFolderAt(node.get(), x, y, rects);
+    }
 
     MapRectangles rects;
 };
@@ -169,7 +171,8 @@ TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
         bool drawn;
     };
     for (const Case c : {Case{1.9f, 50, false}, Case{50, 1.9f, false}, Case{2, 2, true}, Case{2, 50, true}}) {
-        EXPECT_EQ(isDrawnOnMap(MapRectangle{0, 0, c.width, c.height}), c.drawn) << c.width << " x " << c.height;
+        EXPECT_EQ(isDrawnOnMap(MapRectangle{0, 0, c.width, c.height}), c.drawn)
+            << c.width << " x " << c.height;
     }
 }
 

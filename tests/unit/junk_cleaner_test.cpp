@@ -1,9 +1,8 @@
 #include "fixture_tree.h"
 #include "process_fixtures.h"
-
-#include <filesystem>
 #include "tools/junk_cleaner.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {

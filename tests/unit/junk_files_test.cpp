@@ -1,9 +1,8 @@
 #include "fixture_tree.h"
+#include "platform/junk_files.h"
 #include "process_fixtures.h"
 
 #include <filesystem>
-#include "platform/junk_files.h"
-
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -268,9 +267,8 @@ TEST(JunkFilesTest, TheRootHomeAndTopLevelSystemFoldersAreProtectedWhateverTheir
           scratch.pathOf("home-link"), home + "/."}) {
         EXPECT_TRUE(isProtectedFolder(path)) << path;
     }
-    for (const std::string& path :
-         {scratch.path(), scratch.folder("home/cache"), scratch.pathOf("missing"),
-          std::string("/var/tmp"), std::string("/var/cache/apt/archives")}) {
+    for (const std::string& path : {scratch.path(), scratch.folder("home/cache"), scratch.pathOf("missing"),
+                                    std::string("/var/tmp"), std::string("/var/cache/apt/archives")}) {
         EXPECT_FALSE(isProtectedFolder(path)) << path;
     }
 }

@@ -1,10 +1,9 @@
 #include "fixture_tree.h"
+#include "platform/memory.h"
 #include "process_fixtures.h"
 
-#include <filesystem>
-#include "platform/memory.h"
-
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <linux/magic.h>

@@ -42,8 +42,8 @@ TEST(TextShorteningTest, NeverCutsInsideAMultiByteCharacter) {
         std::size_t limit;
         std::string keepingEnd, keepingStart;
     };
-    const std::string e = "\xC3\xA9";         // 2 bytes
-    const std::string han = "\xE6\x97\xA5"; // 3 bytes
+    const std::string e = "\xC3\xA9";             // 2 bytes
+    const std::string han = "\xE6\x97\xA5";       // 3 bytes
     const std::string emoji = "\xF0\x9F\x98\x80"; // 4 bytes
     for (const Case& c : {
              Case{"/short", 10, "/short", "/short"},

@@ -35,7 +35,7 @@ FileIdentity identityOf(const struct stat& status) {
 
 // One folder on the way from the root to the folder being listed.
 struct Level {
-    UniqueFd folder;     // closed while the level is outside the window of open folders
+    UniqueFd folder;           // closed while the level is outside the window of open folders
     FileIdentity identity;     // checked when the folder is opened again
     std::vector<char> listing; // all its getdents64 records, read on entry
     std::size_t next = 0;      // offset of the next record to report
@@ -215,11 +215,9 @@ struct DirectoryWalk::Walker {
             Level& level = levels[i];
             if (!level.folder) {
                 const Level& above = levels[i - 1];
-                UniqueFd folder(
-                    ::openat(parent, above.recordAt(above.current).d_name, folderOpenFlags));
+                UniqueFd folder(::openat(parent, above.recordAt(above.current).d_name, folderOpenFlags));
                 struct stat status;
-                if (!folder || ::fstat(folder.get(), &status) != 0 ||
-                    identityOf(status) != level.identity) {
+                if (!folder || ::fstat(folder.get(), &status) != 0 || identityOf(status) != level.identity) {
                     for (std::size_t j = i; j <= index; ++j) {
                         levels[j].abandon();
                     }
