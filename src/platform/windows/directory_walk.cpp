@@ -1,113 +1,50 @@
 #include "platform/directory_walk.h"
 
+#include "platform/windows/folder_listing.h"
+#include "platform/windows/wide_text.h"
+
+#include <unordered_set>
 #include <utility>
 #include <vector>
-#include <windows.h>
 
 namespace {
 
-class FindHandle {
-  public:
-    FindHandle() = default;
-    explicit FindHandle(HANDLE handle) : handle(handle) {}
-    FindHandle(FindHandle&& other) noexcept : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)) {}
-    FindHandle& operator=(FindHandle&& other) noexcept {
-        std::swap(handle, other.handle);
-        return *this;
-    }
-    ~FindHandle() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            FindClose(handle);
-        }
-    }
-    HANDLE get() const { return handle; }
-    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE handle = INVALID_HANDLE_VALUE;
-};
-
-// The name in the active code page, without best-fit replacement; false when
-// a character has no place in it.
-bool toNarrow(const wchar_t* wide, std::string& narrow) {
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) {
-        return false;
-    }
-    narrow.resize(static_cast<std::size_t>(size) - 1);
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow.data(), size, nullptr, &lossy);
-    return !lossy;
-}
-
-std::wstring toWide(const std::string& narrow) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    std::wstring wide(size > 0 ? static_cast<std::size_t>(size) - 1 : 0, L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, wide.data(), size);
-    }
-    return wide;
-}
-
-// One folder on the way from the root to the folder being listed. Paths carry
-// the \\?\ prefix, so depth is not limited by MAX_PATH.
+// One folder on the way from the root to the folder being listed. Paths are
+// extended (\\?\...), so depth is not limited by MAX_PATH, and are built from
+// the names exactly as listed, so a name that is not valid UTF-16 still opens.
 struct Level {
-    std::wstring path;
-    FindHandle find;
-    WIN32_FIND_DATAW entry{};
-    bool holdsEntry = false; // `entry` was found but not yet reported
+    std::wstring path; // with a trailing backslash
+    FolderListing listing;
 };
 
-Level openLevel(std::wstring path) {
-    Level level;
-    level.path = std::move(path);
-    if (!level.path.empty() && level.path.back() != L'\\') {
-        level.path += L'\\';
+std::wstring withSeparator(std::wstring path) {
+    if (!path.empty() && path.back() != L'\\') {
+        path += L'\\';
     }
-    level.find = FindHandle(FindFirstFileExW((level.path + L"*").c_str(), FindExInfoBasic, &level.entry,
-                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    level.holdsEntry = level.find.isOpen();
-    return level;
-}
-
-// The size of a link's target; false when the target cannot be reached.
-bool targetSize(const std::wstring& path, std::uint64_t& size) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    LARGE_INTEGER bytes;
-    const bool read = GetFileSizeEx(file, &bytes) != 0;
-    CloseHandle(file);
-    size = static_cast<std::uint64_t>(bytes.QuadPart);
-    return read;
+    return path;
 }
 
 } // namespace
 
-// Hard links are not told apart here: that would take opening every file.
 struct DirectoryWalk::Walker {
     std::vector<Level> levels;
-    std::string name; // the reported entry's narrow name
+    std::string name; // the reported entry's UTF-8 name
+    // The listing gives file ids but no link counts, so every file's id is
+    // kept to count a file with several hard links once.
+    std::unordered_set<std::uint64_t> filesSeen;
 
     explicit Walker(const std::string& rootPath) {
-        std::wstring root = toWide(rootPath);
-        if (root.size() >= 2 && root[1] == L':') {
-            root = L"\\\\?\\" + root;
-        }
-        Level level = openLevel(std::move(root));
-        if (level.find.isOpen()) {
-            levels.push_back(std::move(level));
+        const std::wstring root = withSeparator(extendedPath(rootPath));
+        FolderListing listing(root, FolderListing::AtLink::Follow);
+        if (listing.opened()) {
+            levels.push_back({root, std::move(listing)});
         }
     }
 
     bool next(WalkEvent& event) {
         while (!levels.empty()) {
-            Level& level = levels.back();
-            if (!level.holdsEntry &&
-                !(level.find.isOpen() && FindNextFileW(level.find.get(), &level.entry))) {
+            ListedEntry entry;
+            if (!levels.back().listing.next(entry)) {
                 levels.pop_back();
                 if (levels.empty()) {
                     return false;
@@ -115,32 +52,36 @@ struct DirectoryWalk::Walker {
                 event = {WalkEventKind::FolderEnd, {}, 0};
                 return true;
             }
-            level.holdsEntry = false;
-            const WIN32_FIND_DATAW entry = level.entry;
-            const std::wstring wideName = entry.cFileName;
-            if (wideName == L"." || wideName == L"..") {
-                continue;
-            }
-            event = {WalkEventKind::Nothing, {}, 0};
-            if (!toNarrow(entry.cFileName, name)) {
-                return true;
-            }
-            event.name = name;
-            const bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            const std::wstring path = level.path + wideName;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                // Junctions, folder links and mounted volumes are reported, not entered.
+            name = toUtf8(entry.name);
+            event = {WalkEventKind::Nothing, name, 0};
+            switch (walkRoleOf(entry.attributes)) {
+            case WalkRole::File:
+                if (entry.fileId == 0 || filesSeen.insert(entry.fileId).second) {
+                    event.kind = WalkEventKind::File;
+                    event.size = entry.size;
+                }
+                break;
+            case WalkRole::Folder:
                 event.kind = WalkEventKind::Folder;
-                levels.push_back(isLink ? Level{} : openLevel(path));
-            } else if (!isLink) {
-                event.kind = WalkEventKind::File;
-                event.size = (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-            } else if (targetSize(path, event.size)) {
-                event.kind = WalkEventKind::File;
+                enterFolder(entry.name);
+                break;
+            case WalkRole::FolderNotEntered:
+                event.kind = WalkEventKind::Folder;
+                levels.push_back({});
+                break;
             }
             return true;
         }
         return false;
+    }
+
+    // A folder that cannot be opened stays empty: reported, not entered.
+    void enterFolder(std::wstring_view wideName) {
+        std::wstring path = levels.back().path;
+        path.append(wideName);
+        path += L'\\';
+        FolderListing listing(path, FolderListing::AtLink::Stay);
+        levels.push_back({std::move(path), std::move(listing)});
     }
 };
 
