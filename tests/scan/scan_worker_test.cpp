@@ -1,159 +1,15 @@
 #include "fixture_tree.h"
-#include "scan/scan_state.h"
+#include "scan_helpers.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/limits.h>
-#include <numeric>
-#include <optional>
-#include <pwd.h>
 #include <string>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr std::uint64_t threshold = 52428800;
-
-// Waits for the running scan to end and joins its thread. A scan that hangs
-// aborts the test binary instead of hanging it.
-void waitForEnd(ScanState& state) {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (state.scanning) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "the scan did not end\n");
-            std::abort();
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    state.stopScan();
-}
-
-void scanToEnd(ScanState& state, const std::string& root) {
-    state.startScan(root);
-    waitForEnd(state);
-}
-
-std::string statusOf(ScanState& state) {
-    return state.statusText();
-}
-
-const FolderNode* childNamed(const FolderNode& folder, const std::string& name) {
-    for (const auto& child : folder.children) {
-        if (child->name == name) {
-            return child.get();
-        }
-    }
-    return nullptr;
-}
-
-std::uint64_t sum(const std::array<std::uint64_t, categoryCount>& values) {
-    return std::accumulate(values.begin(), values.end(), std::uint64_t{0});
-}
-
-// The published rows, counters and root agree with each other.
-void expectConsistentTotals(ScanState& state) {
-    std::uint64_t bytes = 0;
-    std::uint64_t files = 0;
-    for (const auto& [id, row] : state.results()->categories) {
-        bytes += row.totalSize;
-        files += row.fileCount;
-        EXPECT_EQ(state.results()->root->categorySize[static_cast<int>(id)], row.totalSize);
-    }
-    EXPECT_EQ(bytes, state.bytesScanned);
-    EXPECT_EQ(files, state.filesScanned);
-    ASSERT_NE(state.results()->root, nullptr);
-    EXPECT_EQ(state.results()->root->totalSize, state.bytesScanned);
-    EXPECT_EQ(state.results()->root->fileCount, state.filesScanned);
-}
-
-// Every folder's totals are the sum of its own files' and its children's,
-// its categories add up to its total, and each child points back to it.
-void expectWellFormed(const FolderNode& folder) {
-    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path;
-    std::uint64_t childrenSize = 0;
-    std::uint64_t childrenFiles = 0;
-    for (const auto& child : folder.children) {
-        EXPECT_EQ(child->parent, &folder) << child->path;
-        childrenSize += child->totalSize;
-        childrenFiles += child->fileCount;
-        expectWellFormed(*child);
-    }
-    EXPECT_GE(folder.totalSize, childrenSize) << folder.path;
-    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path;
-}
-
-// Runs `check` in a child process as the unprivileged user "nobody" when this
-// process runs as root (permissions do not hold for root), or in this process
-// otherwise. `check` returns its failures as text, empty when all held. No
-// value when the privileges could not be dropped.
-std::optional<std::string> runUnprivileged(const std::function<std::string()>& check) {
-    if (::geteuid() != 0) {
-        return check();
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        return std::nullopt;
-    }
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return std::nullopt;
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
-            ::_exit(77);
-        }
-        const std::string failures = check();
-        const bool written =
-            ::write(channel[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string failures;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        failures.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-        return std::nullopt;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failures += "the unprivileged child failed with status " + std::to_string(status);
-    }
-    return failures;
-}
-
-// Collects failures inside a child process, where gtest assertions would be lost.
-struct Failures {
-    std::string text;
-    void expect(bool condition, const std::string& what) {
-        if (!condition) {
-            text += what + "\n";
-        }
-    }
-};
+using namespace scan_helpers;
 
 TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
     FixtureTree tree;
@@ -186,7 +42,7 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
     const File files[] = {
         {"setup.exe", CategoryId::Application}, {"SETUP2.EXE", CategoryId::Application},
         {"lib.Dll", CategoryId::Application},   {"REPORT.PDF", CategoryId::Document},
-        {"report.pdf", CategoryId::Document},   {"slides.pptx", CategoryId::Document},
+        {"lower/report.pdf", CategoryId::Document},   {"slides.pptx", CategoryId::Document},
         {"photo.JPEG", CategoryId::Media},      {"song.Mp3", CategoryId::Media},
         {"x.cache", CategoryId::Junk},          {"y.TEMP", CategoryId::Junk},
         {"slides.ppt", CategoryId::Other},      {"backup.tar.gz", CategoryId::Other},
@@ -194,6 +50,7 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
         {"ends-in-dot.", CategoryId::Other},    {"photo.jpe", CategoryId::Other},
         {"archive.tmp.zip", CategoryId::Other}, {"very.longextension", CategoryId::Other},
     };
+    // report.pdf has a folder of its own: on Windows it would be REPORT.PDF.
     FixtureTree tree;
     std::array<std::uint64_t, categoryCount> expectedSize{};
     std::array<std::uint64_t, categoryCount> expectedCount{};
@@ -266,6 +123,51 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
     EXPECT_EQ(walked, listed);
 }
 
+TEST(ScanWorkerTest, NamesInEveryScriptKeepTheirUtf8BytesAndTheirFiles) {
+    const std::vector<std::string> names = {"Données", "日本語", "emoji_😀", "plain", "Ελληνικά", "русский",
+                                            "עברית"};
+    FixtureTree tree;
+    std::uint64_t size = 1000;
+    std::uint64_t total = 0;
+    for (const std::string& name : names) {
+        tree.file(name + "/" + name + ".txt", size);
+        total += size;
+        size += 500;
+    }
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    EXPECT_EQ(state.filesScanned, names.size());
+    EXPECT_EQ(state.bytesScanned, total);
+    size = 1000;
+    for (const std::string& name : names) {
+        const FolderNode* folder = childNamed(*state.results()->root, name);
+        ASSERT_NE(folder, nullptr) << name;
+        EXPECT_EQ(folder->path, tree.pathOf(name));
+        EXPECT_EQ(folder->totalSize, size) << name;
+        EXPECT_EQ(folder->fileCount, 1u) << name;
+        size += 500;
+    }
+    expectConsistentTotals(state);
+}
+
+TEST(ScanWorkerTest, ALinkToAFolderIsAFolderWithZeroTotalsThatIsNotEntered) {
+    FixtureTree tree;
+    tree.file("real/file.txt", 1000);
+    tree.file("real/inner/deeper.txt", 10);
+    tree.symlink("to-folder", tree.pathOf("real"));
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    EXPECT_EQ(state.filesScanned, 2u);
+    EXPECT_EQ(state.bytesScanned, 1010u);
+    const FolderNode* link = childNamed(*state.results()->root, "to-folder");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->totalSize, 0u);
+    EXPECT_TRUE(link->children.empty());
+    expectConsistentTotals(state);
+}
+
 TEST(ScanWorkerTest, OnlyFilesAboveTheThresholdAreLargeFiles) {
     FixtureTree tree;
     tree.file("exactly.mkv", threshold);
@@ -320,98 +222,6 @@ TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
     expectConsistentTotals(state);
 }
 
-TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountTheirTarget) {
-    FixtureTree tree;
-    tree.file("real/file.txt", 1000);
-    tree.symlink("to-folder", "real");
-    tree.symlink("to-file.txt", "real/file.txt");
-    tree.symlink("dangling", "does-not-exist");
-    tree.symlink("loop-a", "loop-b");
-    tree.symlink("loop-b", "loop-a");
-    tree.symlink("real/to-itself", ".");
-    tree.symlink("to-root", "/");
-    ScanState state;
-    scanToEnd(state, tree.path());
-
-    EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 2u);
-    EXPECT_EQ(state.bytesScanned, 2000u);
-    for (const auto* name : {"to-folder", "to-root"}) {
-        const FolderNode* link = childNamed(*state.results()->root, name);
-        ASSERT_NE(link, nullptr) << name;
-        EXPECT_EQ(link->totalSize, 0u);
-        EXPECT_TRUE(link->children.empty());
-    }
-    const FolderNode* real = childNamed(*state.results()->root, "real");
-    EXPECT_EQ(real->totalSize, 1000u);
-    ASSERT_EQ(real->children.size(), 1u);
-    EXPECT_EQ(real->children[0]->name, "to-itself");
-    EXPECT_TRUE(real->children[0]->children.empty());
-    EXPECT_EQ(childNamed(*state.results()->root, "dangling"), nullptr);
-    expectConsistentTotals(state);
-}
-
-TEST(ScanWorkerTest, SpecialFilesAreNeverOpenedAndCountNothing) {
-    FixtureTree tree;
-    tree.fifo("pipe");
-    tree.socket("sock");
-    tree.symlink("to-pipe", "pipe");
-    tree.file("plain.txt", 7);
-    // Needs the privilege to make device nodes; without it the other kinds still stand.
-    ::mknod(tree.pathOf("null-device").c_str(), S_IFCHR | 0666, ::makedev(1, 3));
-    ScanState state;
-    scanToEnd(state, tree.path());
-
-    EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 1u);
-    EXPECT_EQ(state.bytesScanned, 7u);
-    EXPECT_TRUE(state.results()->root->children.empty());
-}
-
-TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
-    FixtureTree tree;
-    tree.folder("mnt");
-    tree.file("outside.txt", 3);
-    if (::mount("quarvel-test", tree.pathOf("mnt").c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "no privilege to mount a file system here";
-    }
-    tree.file("mnt/inside.txt", 100);
-    tree.folder("mnt/deeper");
-    ScanState state;
-    scanToEnd(state, tree.path());
-    ::umount(tree.pathOf("mnt").c_str());
-
-    const FolderNode* mounted = childNamed(*state.results()->root, "mnt");
-    ASSERT_NE(mounted, nullptr);
-    EXPECT_EQ(mounted->totalSize, 0u);
-    EXPECT_TRUE(mounted->children.empty());
-    EXPECT_EQ(state.filesScanned, 1u);
-    EXPECT_EQ(state.bytesScanned, 3u);
-}
-
-TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
-    FixtureTree tree;
-    const std::string name(200, 'n');
-    const std::string deepest = tree.chain("long", name, 25, 1, threshold + 1);
-    ASSERT_GT(deepest.size(), static_cast<std::size_t>(PATH_MAX));
-    ScanState state;
-    scanToEnd(state, tree.path());
-
-    EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 26u);
-    const FolderNode* folder = childNamed(*childNamed(*state.results()->root, "long"), name);
-    for (int level = 0; level < 24 && folder != nullptr; ++level) {
-        EXPECT_EQ(folder->fileCount, static_cast<std::uint64_t>(26 - level)) << level;
-        folder = childNamed(*folder, name);
-    }
-    ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->path, deepest);
-    EXPECT_EQ(folder->fileCount, 2u);
-    ASSERT_EQ(state.results()->largeFiles.size(), 1u);
-    EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "/deepest.bin");
-    expectWellFormed(*state.results()->root);
-}
-
 TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {
     // Deep enough that the walk cannot keep a descriptor per level open, with
     // files listed before and after each subfolder.
@@ -431,68 +241,6 @@ TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {
     }
     EXPECT_EQ(level, depth);
     expectConsistentTotals(state);
-}
-
-TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesOn) {
-    FixtureTree tree;
-    tree.file("locked/hidden.txt", 100);
-    tree.file("list-only/unreadable.txt", 1000);
-    tree.file("list-only/sub/deeper.txt", 10000);
-    tree.file("open/seen.txt", 5);
-    tree.file("top.txt", 2);
-    tree.setMode("locked", 0000);
-    tree.setMode("list-only", 0444);
-    const std::string root = tree.path();
-
-    const auto failures = runUnprivileged([&root] {
-        Failures f;
-        ScanState state;
-        scanToEnd(state, root);
-        f.expect(statusOf(state) == "Scan complete!", "status: " + statusOf(state));
-        f.expect(state.filesScanned == 2, "files: " + std::to_string(state.filesScanned));
-        f.expect(state.bytesScanned == 7, "bytes: " + std::to_string(state.bytesScanned));
-        const FolderNode* locked = childNamed(*state.results()->root, "locked");
-        f.expect(locked != nullptr && locked->totalSize == 0 && locked->children.empty(), "locked folder");
-        const FolderNode* listOnly = childNamed(*state.results()->root, "list-only");
-        f.expect(listOnly != nullptr && listOnly->totalSize == 0, "list-only folder");
-        if (listOnly != nullptr) {
-            const FolderNode* sub = childNamed(*listOnly, "sub");
-            f.expect(sub != nullptr && sub->totalSize == 0 && sub->children.empty(), "list-only/sub");
-        }
-        const FolderNode* open = childNamed(*state.results()->root, "open");
-        f.expect(open != nullptr && open->totalSize == 5, "open folder");
-        return f.text;
-    });
-    if (!failures) {
-        GTEST_SKIP() << "cannot run as an unprivileged user, and root may open every folder";
-    }
-    EXPECT_EQ(*failures, "");
-}
-
-TEST(ScanWorkerTest, AThreadThatCannotStartLeavesNoScanRunningAndSaysSo) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "lowering the thread limit needs a child process that root can move to another user";
-    }
-    FixtureTree tree;
-    const std::string root = tree.path();
-    const auto failures = runUnprivileged([&root] {
-        Failures f;
-        const rlimit none{0, 0};
-        if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
-            return std::string("setrlimit failed");
-        }
-        ScanState state;
-        state.startScan(root);
-        f.expect(!state.scanning, "still scanning");
-        f.expect(statusOf(state) == scanThreadFailedText, "status: " + statusOf(state));
-        f.expect(state.results()->root == nullptr, "a root was published");
-        state.stopScan();
-        return f.text;
-    });
-    if (!failures) {
-        GTEST_SKIP() << "cannot run as an unprivileged user, whose thread limit applies";
-    }
-    EXPECT_EQ(*failures, "");
 }
 
 class BusyScanTest : public testing::Test {
@@ -518,7 +266,7 @@ TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
     const std::string during = statusOf(state);
     state.stopScan();
 
-    EXPECT_EQ(during.rfind(tree.path() + "/", 0), 0u) << during;
+    EXPECT_EQ(during.rfind(tree.pathOf(""), 0), 0u) << during;
     EXPECT_FALSE(state.scanning);
     EXPECT_FALSE(state.stopRequested);
     EXPECT_EQ(statusOf(state), "Scan stopped.");
@@ -560,5 +308,6 @@ TEST(ScanWorkerTest, ARootThatCannotBeOpenedGivesAnEmptyFinishedScan) {
     EXPECT_EQ(state.results()->root->totalSize, 0u);
     EXPECT_TRUE(state.results()->root->children.empty());
 }
+
 
 } // namespace

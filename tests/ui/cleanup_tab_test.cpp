@@ -1,6 +1,6 @@
 #include "app/app_state.h"
 #include "fixture_tree.h"
-#include "process_fixtures.h"
+#include "scoped_environment.h"
 #include "tools/junk_cleaner.h"
 #include "ui_driver.h"
 
@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The Cleanup tab over fixture folders: WINDIR, TEMP and XDG_CACHE_HOME point
-// into a scratch folder, and so does the fixed download cache, so no test can
-// reach a real location.
+// into a scratch folder, and so do the fixed prefetch and download caches, so
+// no test can reach a real location.
 class CleanupTabTest : public ::testing::Test {
   protected:
     FixtureTree scratch;
@@ -34,6 +34,7 @@ class CleanupTabTest : public ::testing::Test {
         junkCleaner.findFolders = [this, fromEnvironment] {
             ++lookups;
             JunkFolderPaths paths = fromEnvironment();
+            paths.prefetch = thumbnails; // Windows has a fixed one
             paths.updateDownloads = downloads;
             return paths;
         };

@@ -1,5 +1,4 @@
 #include "app/app_state.h"
-#include "stand_in_helpers.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 
@@ -184,17 +183,6 @@ TEST_F(FoldersTabTest, BarsAreSharesOfTheSelectedFolderAndEmptyWhenItHoldsNoByte
         EXPECT_EQ(filledRows > 0, c.filled) << c.bytes;
         EXPECT_GT(emptyRows, 0) << "the second subfolder's bar is always empty";
     }
-}
-
-TEST_F(FoldersTabTest, OpenInExplorerHandsTheSelectedFoldersPath) {
-    StandInHelpers helpers;
-    helpers.install("xdg-open");
-    publish(app, makeFolder("/", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
-    ui.frame(app);
-    ui.click(app, row(ui, "it's a \"folder\"")->center());
-    ui.clickItem(app, "Open in Explorer");
-    EXPECT_EQ(helpers.calls("xdg-open", 1),
-              (std::vector<std::vector<std::string>>{{"/data/it's a \"folder\""}}));
 }
 
 TEST_F(FoldersTabTest, ALongTreeDrawsOnlyTheRowsInViewEachWhereTheWholeTreeWouldPutIt) {

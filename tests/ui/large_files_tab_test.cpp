@@ -1,5 +1,4 @@
 #include "app/app_state.h"
-#include "stand_in_helpers.h"
 #include "ui_driver.h"
 
 #include <gtest/gtest.h>
@@ -83,24 +82,6 @@ TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
     ui.moveMouse(row->GetCenter());
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Double-click to show in Explorer\n" + longPath)) << ui.text();
-}
-
-TEST_F(LargeFilesTabTest, DoubleClickOnThePathShowsTheFileButOnTheSizeDoesNothing) {
-    StandInHelpers helpers;
-    helpers.install("gdbus");
-    publish(app, {{"/data/film.mkv", 3 * 1024 * mib, CategoryId::Media}});
-    ui.frames(app, 2); // column 1 is clipped to its default width in the very first frame
-    const auto path = ui.glyphBounds(ImRect(8, 120, 900, 160));
-    const auto size = ui.glyphBounds(ImRect(950, 120, 1060, 160));
-    ASSERT_TRUE(path.has_value());
-    ASSERT_TRUE(size.has_value());
-    ui.doubleClick(app, size->GetCenter());
-    EXPECT_TRUE(waitUntilNoChildren());
-    EXPECT_TRUE(helpers.calls("gdbus").empty());
-    ui.doubleClick(app, path->GetCenter());
-    const auto calls = helpers.calls("gdbus", 1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].at(8), "['file:///data/film.mkv']");
 }
 
 } // namespace

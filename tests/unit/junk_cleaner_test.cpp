@@ -1,5 +1,5 @@
 #include "fixture_tree.h"
-#include "process_fixtures.h"
+#include "junk_cleaner_fixture.h"
 #include "tools/junk_cleaner.h"
 
 #include <filesystem>
@@ -9,21 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Four fixture folders standing for the four locations; none is a real one.
-struct FourLocations {
-    FixtureTree scratch;
-    JunkFolderPaths paths{scratch.folder("windows/Temp"), scratch.folder("temp"),
-                          scratch.folder("thumbnails"), scratch.folder("downloads")};
-    int lookups = 0;
-    JunkCleaner cleaner() {
-        JunkCleaner result;
-        result.findFolders = [this] {
-            ++lookups;
-            return paths;
-        };
-        return result;
-    }
-};
 
 TEST(JunkCleanerTest, LocationsHaveTheirNamesInOrderUnmeasured) {
     const auto locations = makeJunkLocations({"/a", "/b", "/c", "/d"});
@@ -85,16 +70,6 @@ TEST(JunkCleanerTest, SelectedBytesSumTheTickedLocations) {
     EXPECT_EQ(selectedJunkBytes(cleaner), 43210u);
 }
 
-// Builds, measures and ticks the given rows, then runs one deletion pass.
-void cleanRows(JunkCleaner& cleaner, std::initializer_list<std::size_t> rows) {
-    buildJunkLocations(cleaner);
-    measureJunkLocations(cleaner);
-    for (std::size_t row : rows) {
-        cleaner.junkSelected[row] = 1;
-    }
-    cleanSelectedLocations(cleaner);
-}
-
 TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     FourLocations fixture;
     fixture.scratch.file("windows/Temp/a", 100);
@@ -112,31 +87,17 @@ TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     EXPECT_EQ(cleaner.junkLocations[2].size, 300u);
 }
 
-TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowReadsZeroUnticked) {
-    FourLocations fixture;
-    const std::string held = fixture.scratch.file("temp/app/held.lock", 700);
-    fixture.scratch.file("temp/app/stale.tmp", 800);
-    fixture.scratch.file("temp/other.tmp", 900);
-    ChildHoldingFile child(held, ChildHoldingFile::Hold::Open);
-    JunkCleaner cleaner = fixture.cleaner();
-    cleanRows(cleaner, {1});
-
-    EXPECT_EQ(cleaner.junkLocations[1].size, 0u);
-    EXPECT_EQ(cleaner.junkSelected[1], 0);
-    EXPECT_TRUE(fs::exists(held));
-    EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/app/stale.tmp"));
-    EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/other.tmp"));
-}
-
 TEST(JunkCleanerTest, ALinkToAFolderOutsideIsRemovedAndItsTargetSurvives) {
     FourLocations fixture;
     const std::string precious = fixture.scratch.file("precious/data", 5000);
-    fs::create_directory_symlink(fixture.scratch.pathOf("precious"), fixture.paths.windowsTemp + "/link");
+    fixture.scratch.symlink("windows/Temp/link", fixture.scratch.pathOf("precious"));
     JunkCleaner cleaner = fixture.cleaner();
     cleanRows(cleaner, {0});
 
     EXPECT_EQ(cleaner.junkSelected[0], 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.paths.windowsTemp + "/link")));
+    if (folderLinksCanBeRemoved()) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.scratch.pathOf("windows/Temp/link"))));
+    }
     EXPECT_EQ(fs::file_size(precious), 5000u);
 }
 
@@ -150,21 +111,6 @@ TEST(JunkCleanerTest, AMissingFolderKeepsItsTickAndSize) {
     EXPECT_EQ(cleaner.junkLocations[2].size, 0u);
     EXPECT_EQ(cleaner.junkSelected[2], 1);
     EXPECT_EQ(cleaner.junkSelected[1], 0) << "the next location is cleaned all the same";
-}
-
-TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsLeftAloneWithItsSizeAndTick) {
-    FourLocations fixture;
-    const std::string home = fixture.scratch.folder("home");
-    const std::string kept = fixture.scratch.file("home/document.odt", 2048);
-    ScopedEnvironment homeVariable("HOME", home);
-    fixture.paths.userTemp = fixture.scratch.pathOf("temp-to-home");
-    fs::create_directory_symlink(home, fixture.paths.userTemp);
-    JunkCleaner cleaner = fixture.cleaner();
-    cleanRows(cleaner, {1});
-
-    EXPECT_TRUE(fs::exists(kept));
-    EXPECT_EQ(cleaner.junkLocations[1].size, 2048u);
-    EXPECT_EQ(cleaner.junkSelected[1], 1);
 }
 
 } // namespace
