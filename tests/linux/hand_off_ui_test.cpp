@@ -59,7 +59,8 @@ TEST_F(HandOffTest, OverviewDoubleClickOpensTheFolderUnderTheMouse) {
     helpers.install("xdg-open");
     setDrive(app, 100, 50, 50);
     auto inner = makeFolder("/data/My Files/it's $(here)", 1000);
-    publishTree(app, makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
+    publishTree(app,
+                makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
     ui.frame(app);
     ui.doubleClick(app, inside(app, *inner));
     EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path}}));

@@ -40,15 +40,24 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
         CategoryId category;
     };
     const File files[] = {
-        {"setup.exe", CategoryId::Application}, {"SETUP2.EXE", CategoryId::Application},
-        {"lib.Dll", CategoryId::Application},   {"REPORT.PDF", CategoryId::Document},
-        {"lower/report.pdf", CategoryId::Document},   {"slides.pptx", CategoryId::Document},
-        {"photo.JPEG", CategoryId::Media},      {"song.Mp3", CategoryId::Media},
-        {"x.cache", CategoryId::Junk},          {"y.TEMP", CategoryId::Junk},
-        {"slides.ppt", CategoryId::Other},      {"backup.tar.gz", CategoryId::Other},
-        {".bashrc", CategoryId::Other},         {"noextension", CategoryId::Other},
-        {"ends-in-dot.", CategoryId::Other},    {"photo.jpe", CategoryId::Other},
-        {"archive.tmp.zip", CategoryId::Other}, {"very.longextension", CategoryId::Other},
+        {"setup.exe", CategoryId::Application},
+        {"SETUP2.EXE", CategoryId::Application},
+        {"lib.Dll", CategoryId::Application},
+        {"REPORT.PDF", CategoryId::Document},
+        {"lower/report.pdf", CategoryId::Document},
+        {"slides.pptx", CategoryId::Document},
+        {"photo.JPEG", CategoryId::Media},
+        {"song.Mp3", CategoryId::Media},
+        {"x.cache", CategoryId::Junk},
+        {"y.TEMP", CategoryId::Junk},
+        {"slides.ppt", CategoryId::Other},
+        {"backup.tar.gz", CategoryId::Other},
+        {".bashrc", CategoryId::Other},
+        {"noextension", CategoryId::Other},
+        {"ends-in-dot.", CategoryId::Other},
+        {"photo.jpe", CategoryId::Other},
+        {"archive.tmp.zip", CategoryId::Other},
+        {"very.longextension", CategoryId::Other},
     };
     // report.pdf has a folder of its own: on Windows it would be REPORT.PDF.
     FixtureTree tree;
@@ -124,8 +133,8 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
 }
 
 TEST(ScanWorkerTest, NamesInEveryScriptKeepTheirUtf8BytesAndTheirFiles) {
-    const std::vector<std::string> names = {"Données", "日本語", "emoji_😀", "plain", "Ελληνικά", "русский",
-                                            "עברית"};
+    const std::vector<std::string> names = {"Données",  "日本語",  "emoji_😀", "plain",
+                                            "Ελληνικά", "русский", "עברית"};
     FixtureTree tree;
     std::uint64_t size = 1000;
     std::uint64_t total = 0;
@@ -308,6 +317,5 @@ TEST(ScanWorkerTest, ARootThatCannotBeOpenedGivesAnEmptyFinishedScan) {
     EXPECT_EQ(state.results()->root->totalSize, 0u);
     EXPECT_TRUE(state.results()->root->children.empty());
 }
-
 
 } // namespace

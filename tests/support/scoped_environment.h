@@ -25,4 +25,3 @@ class ScopedEnvironment {
     std::string name_;
     std::optional<std::string> old_;
 };
-

@@ -9,7 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 TEST(JunkCleanerTest, LocationsHaveTheirNamesInOrderUnmeasured) {
     const auto locations = makeJunkLocations({"/a", "/b", "/c", "/d"});
     ASSERT_EQ(locations.size(), 4u);

@@ -1,5 +1,6 @@
 // The Windows platform's decisions, with the Win32 results they rest on
 // given by the test.
+#include "platform/windows/file_id_set.h"
 #include "platform/windows/protected_folders.h"
 #include "platform/windows/reparse_rules.h"
 #include "platform/windows/shell_request.h"
@@ -64,28 +65,30 @@ TEST(ReparseRulesTest, TheCleanerNeverEntersAReparsePointOfAnyTag) {
         {{.directory = false, .reparsePoint = true, .reparseTag = tagSymlink}, CleanerRole::File},
         {{.directory = true, .reparsePoint = false, .reparseTag = 0}, CleanerRole::Folder},
         {{.directory = true, .reparsePoint = true, .reparseTag = 0}, CleanerRole::FolderNotEntered},
-        {{.directory = true, .reparsePoint = true, .reparseTag = tagMountPoint}, CleanerRole::FolderNotEntered},
+        {{.directory = true, .reparsePoint = true, .reparseTag = tagMountPoint},
+         CleanerRole::FolderNotEntered},
         {{.directory = true, .reparsePoint = true, .reparseTag = tagSymlink}, CleanerRole::FolderNotEntered},
         {{.directory = true, .reparsePoint = true, .reparseTag = tagCloud}, CleanerRole::FolderNotEntered},
         {{.directory = true, .reparsePoint = true, .reparseTag = tagDedup}, CleanerRole::FolderNotEntered},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cleanerRoleOf(c.entry), c.role) << c.entry.directory << " " << std::hex << c.entry.reparseTag;
+        EXPECT_EQ(cleanerRoleOf(c.entry), c.role)
+            << c.entry.directory << " " << std::hex << c.entry.reparseTag;
     }
 }
 
 TEST(ProtectedFoldersTest, TheFixedSystemFoldersAndWhereTheEnvironmentPutsThem) {
     const std::map<std::string, std::string> environment = {
-        {"WINDIR", "D:\\WINNT"},           {"SystemRoot", "D:\\WINNT"},   {"USERPROFILE", "D:\\Users\\Zoë"},
+        {"WINDIR", "D:\\WINNT"},          {"SystemRoot", "D:\\WINNT"},   {"USERPROFILE", "D:\\Users\\Zoë"},
         {"ProgramFiles", "D:\\Programs"}, {"ProgramData", "D:\\Shared"}, {"SystemDrive", "D:"},
         {"TEMP", "D:\\Users\\Zoë\\Temp"}};
     const auto folders = protectedFolderPaths([&](const char* name) -> const char* {
         const auto it = environment.find(name);
         return it != environment.end() ? it->second.c_str() : nullptr;
     });
-    for (const char* folder : {"C:\\", "C:\\Windows", "C:\\Users", "C:\\Program Files", "C:\\Program Files (x86)",
-                               "C:\\ProgramData", "D:\\WINNT", "D:\\Users\\Zoë", "D:\\Programs", "D:\\Shared",
-                               "D:\\"}) {
+    for (const char* folder :
+         {"C:\\", "C:\\Windows", "C:\\Users", "C:\\Program Files", "C:\\Program Files (x86)",
+          "C:\\ProgramData", "D:\\WINNT", "D:\\Users\\Zoë", "D:\\Programs", "D:\\Shared", "D:\\"}) {
         EXPECT_NE(std::find(folders.begin(), folders.end(), folder), folders.end()) << folder;
     }
     EXPECT_EQ(std::find(folders.begin(), folders.end(), "D:"), folders.end()) << "a drive without its root";
@@ -93,9 +96,8 @@ TEST(ProtectedFoldersTest, TheFixedSystemFoldersAndWhereTheEnvironmentPutsThem) 
 }
 
 TEST(ProtectedFoldersTest, UnsetOrEmptyVariablesAddNothing) {
-    const auto folders = protectedFolderPaths([](const char* name) -> const char* {
-        return std::string(name) == "USERPROFILE" ? "" : nullptr;
-    });
+    const auto folders = protectedFolderPaths(
+        [](const char* name) -> const char* { return std::string(name) == "USERPROFILE" ? "" : nullptr; });
     EXPECT_EQ(folders.size(), 6u);
 }
 
@@ -140,6 +142,26 @@ TEST(ShellRequestTest, AFileIsShownSelectedByExplorerWithItsQuotedPath) {
     EXPECT_EQ(request.verb, L"open");
     EXPECT_EQ(request.file, L"explorer.exe");
     EXPECT_EQ(request.parameters, L"/select,\"C:\\My Files\\Zo\u00eb's film.mkv\"");
+}
+
+TEST(FileIdSetTest, EachIdCountsOnceWhileTheSetGrows) {
+    FileIdSet set;
+    // Ids close together and far apart, many more than the first table holds.
+    for (std::uint64_t i = 1; i <= 5000; ++i) {
+        EXPECT_TRUE(set.insert(i)) << i;
+        EXPECT_TRUE(set.insert(i << 40)) << i;
+    }
+    for (std::uint64_t i = 1; i <= 5000; ++i) {
+        EXPECT_FALSE(set.insert(i)) << i;
+        EXPECT_FALSE(set.insert(i << 40)) << i;
+    }
+    EXPECT_TRUE(set.insert(5001));
+}
+
+TEST(FileIdSetTest, IdZeroMeansNoIdAndAlwaysCounts) {
+    FileIdSet set;
+    EXPECT_TRUE(set.insert(0));
+    EXPECT_TRUE(set.insert(0));
 }
 
 } // namespace

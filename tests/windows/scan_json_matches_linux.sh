@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # quarvel-scan.exe under Wine and the Linux build's quarvel-scan scan the same
 # fixture folder (names in several scripts, a large file, a hard link) and
-# print the same JSON, apart from the path separators and the drive letter
-# under which Wine shows the machine's own files.
+# print the same JSON, apart from the path separators, the drive letter under
+# which Wine shows the machine's own files, and the line end of a Windows
+# console program's text output.
 # Arguments: quarvel-scan.exe, the Linux quarvel-scan, the Wine prefix.
 set -euo pipefail
 exe=$1
@@ -25,7 +26,7 @@ linux_json=$("$linux_scan" --json --depth -1 "$fixture")
 windows_root="Z:${fixture//\//\\}"
 windows_json=$("$top/scripts/wine-run" "$prefix" "$exe" --json --depth -1 "$windows_root")
 # In JSON text each backslash is written twice.
-normalised=$(sed -e 's|Z:\\\\|/|g' -e 's|\\\\|/|g' <<<"$windows_json")
+normalised=$(tr -d '\r' <<<"$windows_json" | sed -e 's|Z:\\\\|/|g' -e 's|\\\\|/|g')
 if [ "$normalised" != "$linux_json" ]; then
     echo "FAIL: the Windows build printed" >&2
     echo "$windows_json" >&2

@@ -40,7 +40,8 @@ TEST(ScanWorkerWindowsTest, ANameThatIsNotValidUtf16ShowsTheReplacementCharacter
     const std::wstring badName = L"bad\xD800name";
     const std::wstring folder = extendedPath(tree.path()) + L"\\" + badName;
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-        GTEST_SKIP() << "this file system refuses names that are not valid UTF-16 (error " << GetLastError() << ")";
+        GTEST_SKIP() << "this file system refuses names that are not valid UTF-16 (error " << GetLastError()
+                     << ")";
     }
     const HANDLE file = CreateFileW((folder + L"\\inside.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -3,9 +3,9 @@
 # 1200x800 opens, a click on "Scan C:\ Drive" scans the Wine prefix's C:
 # drive and the folder map appears, and closing the window exits with 0.
 # Arguments: quarvel.exe, the Wine prefix, the folder for screenshots.
-exe=$1
-prefix=$2
-artifacts=$3
+exe=$(realpath "$1")
+prefix=$(realpath -m "$2")
+artifacts=$(realpath -m "$3")
 mkdir -p "$artifacts"
 runner=$artifacts/run-quarvel-under-wine
 closer=$artifacts/close-wine-window

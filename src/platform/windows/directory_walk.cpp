@@ -1,9 +1,9 @@
 #include "platform/directory_walk.h"
 
+#include "platform/windows/file_id_set.h"
 #include "platform/windows/folder_listing.h"
 #include "platform/windows/wide_text.h"
 
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,7 +31,7 @@ struct DirectoryWalk::Walker {
     std::string name; // the reported entry's UTF-8 name
     // The listing gives file ids but no link counts, so every file's id is
     // kept to count a file with several hard links once.
-    std::unordered_set<std::uint64_t> filesSeen;
+    FileIdSet filesSeen;
 
     explicit Walker(const std::string& rootPath) {
         const std::wstring root = withSeparator(extendedPath(rootPath));
@@ -56,7 +56,7 @@ struct DirectoryWalk::Walker {
             event = {WalkEventKind::Nothing, name, 0};
             switch (walkRoleOf(entry.attributes)) {
             case WalkRole::File:
-                if (entry.fileId == 0 || filesSeen.insert(entry.fileId).second) {
+                if (filesSeen.insert(entry.fileId)) {
                     event.kind = WalkEventKind::File;
                     event.size = entry.size;
                 }

@@ -49,8 +49,8 @@ void makeParents(const std::string& path) {
 // Empties and removes the folder; links are removed, never followed.
 void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW entry;
-    const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                         nullptr, 0);
+    const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                         FindExSearchNameMatch, nullptr, 0);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = entry.cFileName;
@@ -105,8 +105,8 @@ bool makeUnixLink(const std::wstring& link, const std::string& target) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
         return false;
     }
     WaitForSingleObject(process.hProcess, 10000);
@@ -155,8 +155,8 @@ std::string FixtureTree::folder(const std::string& relative) {
 std::string FixtureTree::file(const std::string& relative, std::uint64_t size) {
     const std::string path = pathOf(relative);
     makeParents(path);
-    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     check(file != INVALID_HANDLE_VALUE, "create " + path);
     DWORD ignored = 0;
     // Large sizes cost no disk space where the file system can leave holes.
@@ -197,10 +197,11 @@ void FixtureTree::symlink(const std::string& relative, const std::string& target
     const std::string resolved =
         target.size() > 2 && target[1] == ':' ? target : path.substr(0, path.find_last_of('\\') + 1) + target;
     const DWORD targetAttributes = GetFileAttributesW(wide(native(resolved)).c_str());
-    const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
-                        (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                             ? SYMBOLIC_LINK_FLAG_DIRECTORY
-                             : 0);
+    const DWORD flags =
+        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
+        (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)
+             ? SYMBOLIC_LINK_FLAG_DIRECTORY
+             : 0);
     if (CreateSymbolicLinkW(link.c_str(), wideTarget.c_str(), flags) &&
         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return;
@@ -241,8 +242,8 @@ std::string FixtureTree::chain(const std::string& relative, const std::string& n
     const auto makeFiles = [&](int from, int to) {
         for (int level = 0; level < depth; ++level) {
             for (int i = from; i < to; ++i) {
-                const std::string file =
-                    levels[static_cast<std::size_t>(level)] + "\\f" + std::to_string(level) + "-" + std::to_string(i) + ".txt";
+                const std::string file = levels[static_cast<std::size_t>(level)] + "\\f" +
+                                         std::to_string(level) + "-" + std::to_string(i) + ".txt";
                 const HANDLE created = CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                    FILE_ATTRIBUTE_NORMAL, nullptr);
                 check(created != INVALID_HANDLE_VALUE, "create " + file);
