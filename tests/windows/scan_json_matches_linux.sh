@@ -22,18 +22,21 @@ truncate -s 60M "$fixture/plain/big.iso"
 ln "$fixture/plain/big.iso" "$fixture/Ελληνικά/same-big.iso"
 truncate -s 4500 "$fixture/plain/setup.exe"
 
-linux_json=$("$linux_scan" --json --depth -1 "$fixture")
-windows_root="Z:${fixture//\//\\}"
-windows_json=$("$top/scripts/wine-run" "$prefix" "$exe" --json --depth -1 "$windows_root")
-# In JSON text each backslash is written twice.
-normalised=$(tr -d '\r' <<<"$windows_json" | sed -e 's|Z:\\\\|/|g' -e 's|\\\\|/|g')
-if [ "$normalised" != "$linux_json" ]; then
-    echo "FAIL: the Windows build printed" >&2
-    echo "$windows_json" >&2
-    echo "the Linux build printed" >&2
-    echo "$linux_json" >&2
-    diff <(tr ',' '\n' <<<"$linux_json") <(tr ',' '\n' <<<"$normalised") >&2 || true
-    exit 1
-fi
-grep -q '"name":"emoji_😀"' <<<"$linux_json" || { echo "FAIL: no UTF-8 name in the output" >&2; exit 1; }
+# The whole fixture, and a folder of it whose own name is not ASCII.
+for root in "$fixture" "$fixture/Données"; do
+    linux_json=$("$linux_scan" --json --depth -1 "$root")
+    windows_root="Z:${root//\//\\}"
+    windows_json=$("$top/scripts/wine-run" "$prefix" "$exe" --json --depth -1 "$windows_root")
+    # In JSON text each backslash is written twice.
+    normalised=$(tr -d '\r' <<<"$windows_json" | sed -e 's|Z:\\\\|/|g' -e 's|\\\\|/|g')
+    if [ "$normalised" != "$linux_json" ]; then
+        echo "FAIL: for $root the Windows build printed" >&2
+        echo "$windows_json" >&2
+        echo "the Linux build printed" >&2
+        echo "$linux_json" >&2
+        diff <(tr ',' '\n' <<<"$linux_json") <(tr ',' '\n' <<<"$normalised") >&2 || true
+        exit 1
+    fi
+done
+grep -q '/Données",' <<<"$linux_json" || { echo "FAIL: no UTF-8 name in the output" >&2; exit 1; }
 echo "PASS: the same JSON from both builds ($(wc -c <<<"$linux_json") bytes)"

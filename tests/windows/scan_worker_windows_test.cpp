@@ -1,6 +1,7 @@
 // The scan on what only Windows has: paths beyond MAX_PATH, names that are
 // not valid UTF-16.
 #include "fixture_tree.h"
+#include "platform/directory_walk.h"
 #include "platform/windows/wide_text.h"
 #include "scan_helpers.h"
 
@@ -60,6 +61,16 @@ TEST(ScanWorkerWindowsTest, ANameThatIsNotValidUtf16ShowsTheReplacementCharacter
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->totalSize, 1000u);
     expectConsistentTotals(state);
+}
+
+TEST(ScanWorkerWindowsTest, AFolderWithANonAsciiNameCanBeListedAndAMissingOneSaysWhy) {
+    FixtureTree tree;
+    tree.file("Données/日本語.txt", 1);
+    EXPECT_EQ(folderListingError(tree.pathOf("Données")), std::nullopt);
+    const auto missing = folderListingError(tree.pathOf("nowhere"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_FALSE(missing->empty());
+    EXPECT_TRUE(folderListingError(tree.pathOf("Données/日本語.txt")).has_value()) << "a file is no folder";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/windows/folder_listing.h"
 #include "platform/windows/wide_text.h"
 
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,14 @@ DirectoryWalk::~DirectoryWalk() = default;
 
 bool DirectoryWalk::next(WalkEvent& event) {
     return walker->next(event);
+}
+
+std::optional<std::string> folderListingError(const std::string& path) {
+    const FolderListing listing(withSeparator(extendedPath(path)), FolderListing::AtLink::Follow);
+    if (!listing.opened()) {
+        return std::error_code(static_cast<int>(listing.openError()), std::system_category()).message();
+    }
+    return std::nullopt;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {

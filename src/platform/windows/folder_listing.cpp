@@ -30,7 +30,7 @@ FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep)
     UniqueHandle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, sharing,
                                     nullptr, OPEN_EXISTING, flags, nullptr));
     if (!folder) {
-        accessDenied_ = GetLastError() == ERROR_ACCESS_DENIED;
+        openError_ = GetLastError();
         return;
     }
     opened_ = true;
@@ -60,6 +60,10 @@ FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep)
     if (keep == Keep::Held) {
         held_ = std::move(folder);
     }
+}
+
+bool FolderListing::accessDenied() const {
+    return openError_ == ERROR_ACCESS_DENIED;
 }
 
 bool FolderListing::next(ListedEntry& entry) {

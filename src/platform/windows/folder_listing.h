@@ -37,8 +37,10 @@ class FolderListing {
     FolderListing(const std::wstring& path, AtLink atLink, Keep keep = Keep::Closed);
 
     bool opened() const { return opened_; }
+    // Why the folder could not be opened: the system's error number.
+    unsigned long openError() const { return openError_; }
     // The folder could not be opened because access was denied.
-    bool accessDenied() const { return accessDenied_; }
+    bool accessDenied() const;
     // The listing stopped part way for another reason than its end.
     bool failed() const { return failed_; }
     // The volume and file number of the folder itself, when it opened.
@@ -53,7 +55,7 @@ class FolderListing {
     std::size_t next_ = 0;
     std::optional<FileIdentity> identity_;
     bool opened_ = false;
-    bool accessDenied_ = false;
+    unsigned long openError_ = 0;
     bool failed_ = false;
 };
 
