@@ -3,6 +3,7 @@
 #include "common/format_size.h"
 #include "imgui.h"
 #include "platform/shell.h"
+#include "platform/wording.h"
 #include "views/large_files_rows.h"
 
 namespace {
@@ -41,7 +42,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
             selectFileInExplorer(file.path);
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("Double-click to show in Explorer\n%s", file.path.c_str());
+            ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), file.path.c_str());
         }
         ImGui::PopID();
         ImGui::NextColumn();

@@ -12,10 +12,6 @@ constexpr double bytesToGbDouble = 1.0 / 1073741824.0;
 
 } // namespace
 
-std::string scanButtonLabel(const std::string& drivePath) {
-    return "Scan " + drivePath + " Drive";
-}
-
 Rgba usageBarColor(float usedPercent) {
     return usedPercent > 80 ? Rgba{0.90f, 0.30f, 0.20f, 1.00f} : Rgba{0.25f, 0.55f, 0.95f, 1.00f};
 }

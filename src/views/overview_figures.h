@@ -7,9 +7,6 @@
 
 // The Overview's figures, kept apart from its drawing. Pure.
 
-// "Scan / Drive" for the drive "/", "Scan C:\ Drive" for "C:\".
-std::string scanButtonLabel(const std::string& drivePath);
-
 // Blue up to 80 percent used, red above.
 Rgba usageBarColor(float usedPercent);
 

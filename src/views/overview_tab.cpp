@@ -4,6 +4,7 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/volume.h"
+#include "platform/wording.h"
 #include "views/folder_map.h"
 #include "views/overview_figures.h"
 
@@ -41,7 +42,7 @@ void AppState::drawOverviewTab(float width, float height) {
             scan.stopScan();
         }
     } else {
-        if (ImGui::Button(scanButtonLabel(systemDrivePath()).c_str(), ImVec2(-1, 36))) {
+        if (ImGui::Button(scanButtonText(systemDrivePath()).c_str(), ImVec2(-1, 36))) {
             scan.startScan(systemDrivePath());
         }
         bool anyFiles = false;

@@ -72,8 +72,8 @@ TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
     EXPECT_EQ(lookups, 1);
     EXPECT_TRUE(junkCleaner.junkAllMeasured);
     for (const char* text :
-         {"JUNK FILE CLEANER", "Windows Temp Folder", "User Temp Folder", "Prefetch Cache",
-          "Windows Update Downloads", "2 KB", "3.0 MB", "100 B", "0 B", "Space to free: 0 B",
+         {"JUNK FILE CLEANER", "System Temp Folder", "User Temp Folder", "Thumbnail Cache", "Package Cache",
+          "2 KB", "3.0 MB", "100 B", "0 B", "Space to free: 0 B",
           "The locations below can be safely cleaned. Review your selections before deleting."}) {
         EXPECT_TRUE(ui.showsText(text)) << text;
     }

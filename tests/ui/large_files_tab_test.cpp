@@ -82,7 +82,7 @@ TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
     ASSERT_TRUE(row.has_value());
     ui.moveMouse(row->GetCenter());
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("Double-click to show in Explorer\n" + longPath)) << ui.text();
+    EXPECT_TRUE(ui.showsText("Double-click to show in File Manager\n" + longPath)) << ui.text();
 }
 
 TEST_F(LargeFilesTabTest, DoubleClickOnThePathShowsTheFileButOnTheSizeDoesNothing) {

@@ -127,7 +127,7 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
         EXPECT_TRUE(ui.showsText("Scanned: 1234 files"));
         EXPECT_TRUE(ui.showsText("100.0%"));
         EXPECT_NE(ui.findItem("Stop"), nullptr);
-        EXPECT_EQ(ui.findItem("Scan / Drive"), nullptr);
+        EXPECT_EQ(ui.findItem("Scan /"), nullptr);
         EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
         EXPECT_TRUE(ui.showsText("FOLDER MAP"));
         EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
@@ -159,7 +159,7 @@ TEST(OverviewTabTest, ScanButtonNamesTheSystemDrive) {
     AppState app;
     setDrive(app, 100, 50, 50);
     ui.frame(app);
-    const DrawnItem& button = ui.item("Scan / Drive");
+    const DrawnItem& button = ui.item("Scan /");
     EXPECT_EQ(button.max.y - button.min.y, 36);
     EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
     EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));

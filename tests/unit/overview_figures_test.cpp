@@ -6,11 +6,6 @@ namespace {
 
 constexpr std::uint64_t gib = 1073741824;
 
-TEST(OverviewFiguresTest, ScanButtonNamesTheDrive) {
-    EXPECT_EQ(scanButtonLabel("/"), "Scan / Drive");
-    EXPECT_EQ(scanButtonLabel("C:\\"), "Scan C:\\ Drive");
-}
-
 TEST(OverviewFiguresTest, UsageBarIsBlueUpTo80PercentAndRedAbove) {
     EXPECT_EQ(usageBarColor(80.0f).r, 0.25f);
     EXPECT_EQ(usageBarColor(80.1f).r, 0.90f);
