@@ -1,6 +1,7 @@
 #include "views/overview_figures.h"
 
 #include "common/text_shortening.h"
+#include "scan/scan_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,4 +40,8 @@ std::string percentText(float percent) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f%%", percent);
     return buffer;
+}
+
+bool isScanFailure(std::string_view statusText) {
+    return !statusText.empty() && statusText != scanCompleteText && statusText != scanStoppedText;
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -255,6 +256,64 @@ TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {
         ui.frame(app);
         EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
     }
+}
+
+TEST(OverviewTabTest, AFailedScanLeavesItsStatusUnderTheScanButtonInTheHintColour) {
+    constexpr UiDriver::Color hint{128, 128, 128};
+    for (const std::string_view status : {scanOutOfMemoryText, scanThreadFailedText}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 50, 50);
+        app.scan.setStatusText(status);
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("[ Scan / ]\n" + std::string(status) + "\n")) << ui.text();
+        const DrawnItem& button = ui.item("Scan /");
+        const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
+        const auto line = ui.glyphBounds(under);
+        ASSERT_TRUE(line.has_value()) << status;
+        EXPECT_GT(line->Min.y, button.max.y);
+        EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint}) << status;
+    }
+}
+
+TEST(OverviewTabTest, ACompleteOrStoppedScanLeavesNoStatusLine) {
+    for (const std::string_view status : {scanCompleteText, scanStoppedText}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 50, 50);
+        app.scan.setStatusText(status);
+        ui.frame(app);
+        EXPECT_FALSE(ui.showsText(std::string(status))) << status;
+        const DrawnItem& button = ui.item("Scan /");
+        EXPECT_FALSE(ui.glyphBounds(ImRect(button.min.x, button.max.y, button.max.x, button.max.y + 24)))
+            << status;
+    }
+}
+
+TEST(OverviewTabTest, TheFailureLineStaysUntilTheNextScanStarts) {
+    FixtureTree tree;
+    tree.file("a.txt", 100);
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scan.setStatusText(scanOutOfMemoryText);
+    ui.frame(app);
+    ui.clickItem(app, "Overview");
+    ui.frames(app, 3);
+    EXPECT_TRUE(ui.showsText(std::string(scanOutOfMemoryText)));
+
+    app.scan.startScan(tree.path());
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app.scan.scanning && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(app.scan.scanning) << "the scan of one file did not end";
+    ui.frame(app);
+    EXPECT_EQ(app.scan.statusText(), scanCompleteText);
+    EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));
+    EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN"));
 }
 
 } // namespace

@@ -34,4 +34,17 @@ TEST(OverviewFiguresTest, PercentTextHasOneDecimal) {
     EXPECT_EQ(percentText(0), "0.0%");
 }
 
+TEST(OverviewFiguresTest, OnlyAStatusOtherThanCompleteOrStoppedIsAFailure) {
+    struct Case {
+        std::string status;
+        bool failure;
+    };
+    for (const Case& c :
+         {Case{"", false}, Case{"Scan complete!", false}, Case{"Scan stopped.", false},
+          Case{"Scan stopped: out of memory.", true},
+          Case{"Scan failed: the scan thread could not be started.", true}, Case{"Scan complete! ", true}}) {
+        EXPECT_EQ(isScanFailure(c.status), c.failure) << '"' << c.status << '"';
+    }
+}
+
 } // namespace
