@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/app_state.h"
+#include "app/fonts.h"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
@@ -25,6 +26,7 @@ bool initApplication(GLFWwindow*& window) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr; // nothing is kept between runs
     ImGui::StyleColorsDark();
+    loadFonts();
 
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");

@@ -1,6 +1,7 @@
 #include "ui_driver.h"
 
 #include "app/app_state.h"
+#include "app/fonts.h"
 #include "app/theme.h"
 #include "imgui_internal.h"
 
@@ -70,6 +71,7 @@ UiDriver::UiDriver(float width, float height) : width_(width), height_(height) {
     io.ConfigErrorRecoveryEnableDebugLog = false;
     ImGui::StyleColorsDark();
     applyTheme();
+    loadFonts();
     context_->TestEngine = this;
     context_->TestEngineHookItems = true;
 }

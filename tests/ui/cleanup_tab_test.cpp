@@ -131,6 +131,23 @@ TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
     EXPECT_TRUE(ui.showsText("Space to free: 2 KB"));
 }
 
+TEST_F(CleanupTabTest, TheTotalLineDrawsItsEmDashAsAStrokeNotTheFallback) {
+    ui.setTextCapture(false);
+    ui.frame(app);
+    tick(0);
+    openConfirmation();
+    const ImGuiWindow* modal = ImGui::FindWindowByName("Confirm");
+    ASSERT_NE(modal, nullptr);
+    // The second line of the modal: "Total: 2 KB  —  Are you sure?".
+    const ImVec2 line = modal->DC.CursorStartPos + ImVec2(0, ImGui::GetTextLineHeightWithSpacing());
+    const float before = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "Total: 2 KB  ").x;
+    const float cell = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "\xE2\x80\x94").x;
+    const auto dash = ui.glyphBounds(ImRect(line.x + before, line.y, line.x + before + cell, line.y + 13));
+    ASSERT_TRUE(dash.has_value());
+    EXPECT_NEAR(dash->GetWidth(), cell, 0.01f);
+    EXPECT_LE(dash->GetHeight(), 2);
+}
+
 TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUnticked) {
     ui.frame(app);
     tick(0);
