@@ -100,6 +100,21 @@ TEST_F(CleanupTabTest, SizesStandOnTheNameLineAtWidthLessTwoHundred) {
     EXPECT_NEAR(size->Min.x, 1008, 2);
 }
 
+TEST_F(CleanupTabTest, TheTabFitsTheWindowExactlyWithoutAScrollBar) {
+    // Also at a width where the explanation above the list wraps onto a second line.
+    for (const ImVec2 size : {ImVec2(1200, 800), ImVec2(1200, 600), ImVec2(1200, 1000), ImVec2(500, 700)}) {
+        const float height = size.y;
+        UiDriver sized(size.x, height);
+        sized.frames(app, 2); // the second frame knows the content's size
+        const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->ScrollMax.y, 0) << height;
+        EXPECT_FALSE(main->ScrollbarY) << height;
+        // The last row ends where the window's padding begins.
+        EXPECT_EQ(sized.item("Clean Selected").max.y, height - ImGui::GetStyle().WindowPadding.y) << height;
+    }
+}
+
 TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
     ui.frame(app);
     tick(0);
