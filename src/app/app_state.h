@@ -37,6 +37,11 @@ struct AppState {
     void drawMainWindow(float width, float height);
     void drawNavigationBar(float width);
     void refreshDriveStatus(const std::string& path);
+    // Whether something on screen moves by itself: the Ram gauge gliding
+    // towards the load while its tab is shown.
+    bool animating() const;
+    // Whether background work runs whose worker announces its news: a scan.
+    bool working() const;
     // The published results for this frame, with `views` brought up to date
     // with them.
     std::shared_ptr<const ScanResults> publishedResults();

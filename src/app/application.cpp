@@ -2,11 +2,14 @@
 
 #include "app/app_state.h"
 #include "app/fonts.h"
+#include "app/frame_pacing.h"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
+#include "imgui_internal.h" // the input queue, which tells whether input came or waits
 
 #include <GLFW/glfw3.h>
+#include <chrono>
 
 bool initApplication(GLFWwindow*& window) {
     if (!glfwInit()) {
@@ -41,11 +44,33 @@ void shutdownApplication(GLFWwindow* window) {
     glfwTerminate();
 }
 
+namespace {
+
+// Input that has reached Dear ImGui and that its next frame has yet to take in.
+bool inputQueued() {
+    return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0;
+}
+
+} // namespace
+
 void runFrameLoop(GLFWwindow* window, AppState& app) {
+    using Clock = std::chrono::steady_clock;
+    // A worker's news wakes a waiting loop. The handler goes before the window
+    // does: a scan still running then must not post to a terminated GLFW.
+    app.scan.setNewsHandler([] { glfwPostEmptyEvent(); });
+    // The start counts as input and as a change: the first frames settle the layout.
+    Clock::time_point lastInput = Clock::now();
+    int framesSinceChange = 0;
+    int lastWidth = 0;
+    int lastHeight = 0;
+    bool wasWorking = app.working();
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        if (inputQueued()) {
+            lastInput = Clock::now();
+        }
         ImGui::NewFrame();
         app.drawMainWindow(window);
         ImGui::Render();
@@ -58,5 +83,27 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
+
+        // With nothing moving on screen the loop waits for input, a worker's
+        // news or the next refresh of the drive figures instead of drawing again.
+        const bool working = app.working();
+        if (width != lastWidth || height != lastHeight || working != wasWorking) {
+            framesSinceChange = 0;
+        }
+        lastWidth = width;
+        lastHeight = height;
+        wasWorking = working;
+        FrameActivity activity;
+        activity.inputPending = inputQueued() || ImGui::IsAnyMouseDown();
+        activity.sinceInput = Clock::now() - lastInput;
+        activity.framesSinceChange = ++framesSinceChange;
+        activity.animating = app.animating();
+        activity.working = working;
+        activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
+        const std::chrono::nanoseconds wait = frameWait(activity);
+        if (wait > std::chrono::nanoseconds{0}) {
+            glfwWaitEventsTimeout(std::chrono::duration<double>(wait).count());
+        }
     }
+    app.scan.setNewsHandler({});
 }

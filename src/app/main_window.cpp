@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "imgui.h"
 #include "platform/volume.h"
+#include "tools/memory_panel.h"
 
 #include <GLFW/glfw3.h>
 #include <array>
@@ -25,6 +26,14 @@ std::shared_ptr<const ScanResults> AppState::publishedResults() {
     std::shared_ptr<const ScanResults> results = scan.results();
     views.follow(results->generation);
     return results;
+}
+
+bool AppState::animating() const {
+    return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
+}
+
+bool AppState::working() const {
+    return scan.scanning;
 }
 
 void AppState::drawMainWindow(GLFWwindow* window) {

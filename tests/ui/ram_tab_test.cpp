@@ -160,4 +160,18 @@ TEST_F(RamTabTest, SwitchingTabsResumesTheGaugeWhereItStood) {
     EXPECT_FLOAT_EQ(memoryPanel.smoothedLoad, smoothLoad(before, 50));
 }
 
+TEST_F(RamTabTest, TheWindowAnimatesOnlyWhileTheGaugeGlidesOnItsTab) {
+    ui.frame(app);
+    EXPECT_TRUE(app.animating()) << "the gauge rises from 0 towards 50";
+    ui.clickItem(app, "Overview");
+    EXPECT_FALSE(app.animating()) << "the gauge stands still on other tabs";
+    ui.clickItem(app, "Ram");
+    ui.frames(app, 300);
+    EXPECT_TRUE(ui.showsText("50.0%"));
+    EXPECT_FALSE(app.animating()) << "at rest";
+    status->loadPercent = 51;
+    ui.frame(app);
+    EXPECT_TRUE(app.animating()) << "a new load sets it gliding again";
+}
+
 } // namespace
