@@ -160,6 +160,10 @@ void collectJunkWork(JunkCleaner& cleaner) {
         apply(cleaner, update);
     }
     if (finished) {
+        // A job cut short leaves no location looking busy.
+        for (JunkLocation& location : cleaner.junkLocations) {
+            location.activity = JunkActivity::Idle;
+        }
         if (cleaner.job == JunkJob::MeasureAll) {
             cleaner.junkAllMeasured = true;
         }
