@@ -217,6 +217,14 @@ TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsLeftAloneWithItsSizeAndTick) {
     EXPECT_EQ(cleaner.junkSelected[1], 1);
 }
 
+TEST(JunkCleanerTest, ARelativeTempIsNotTakenForTheUsersTemporaryFolder) {
+    ScopedEnvironment tmpdir("TMPDIR", std::nullopt);
+    ScopedEnvironment temp("TEMP", ".");
+    JunkCleaner cleaner; // its folders from the environment, as the program builds them
+    buildJunkLocations(cleaner);
+    EXPECT_EQ(cleaner.junkLocations[1].path, "/tmp") << "never the folder the program was started from";
+}
+
 TEST(JunkCleanerTest, KeptEntriesReadAsCountsWithTheirReasons) {
     struct Case {
         KeptEntries kept;
