@@ -10,6 +10,8 @@
 
 #include <GLFW/glfw3.h>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 bool initApplication(GLFWwindow*& window) {
     if (!glfwInit()) {
@@ -51,19 +53,59 @@ bool inputQueued() {
     return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0;
 }
 
+// Dear ImGui has frames of its own still to play out: a modal's dimming
+// fading in or out, or a window sizing itself before it shows.
+bool imguiSettling() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    // The condition under which Dear ImGui's next frame dims the background.
+    const bool dims = ImGui::GetTopMostPopupModal() != nullptr ||
+                      (g.NavWindowingTarget != nullptr && g.NavWindowingHighlightAlpha > 0.0f);
+    if (g.DimBgRatio != (dims ? 1.0f : 0.0f)) {
+        return true;
+    }
+    for (const ImGuiWindow* window : g.Windows) {
+        if (window->Active &&
+            (window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0 ||
+             window->HiddenFramesForRenderOnly > 0 || window->AutoFitFramesX > 0 ||
+             window->AutoFitFramesY > 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Wakes the loop from any thread, until the window goes: a worker still
+// running then (a scan, a cleaning job) must not post to a terminated GLFW.
+class LoopWaker {
+  public:
+    void wake() {
+        std::lock_guard lock(mutex_);
+        if (open_) {
+            glfwPostEmptyEvent();
+        }
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+
+  private:
+    std::mutex mutex_;
+    bool open_ = true; // guarded by mutex_
+};
+
 } // namespace
 
 void runFrameLoop(GLFWwindow* window, AppState& app) {
     using Clock = std::chrono::steady_clock;
-    // A worker's news wakes a waiting loop. The handler goes before the window
-    // does: a scan still running then must not post to a terminated GLFW.
-    app.scan.setNewsHandler([] { glfwPostEmptyEvent(); });
+    const auto waker = std::make_shared<LoopWaker>();
+    app.setNewsHandler([waker] { waker->wake(); });
     // The start counts as input and as a change: the first frames settle the layout.
     Clock::time_point lastInput = Clock::now();
     int framesSinceChange = 0;
     int lastWidth = 0;
     int lastHeight = 0;
-    bool wasWorking = app.working();
+    AppState::BackgroundWork lastWork = app.backgroundWork();
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
         ImGui_ImplOpenGL3_NewFrame();
@@ -86,24 +128,24 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
 
         // With nothing moving on screen the loop waits for input, a worker's
         // news or the next refresh of the drive figures instead of drawing again.
-        const bool working = app.working();
-        if (width != lastWidth || height != lastHeight || working != wasWorking) {
+        const AppState::BackgroundWork work = app.backgroundWork();
+        if (width != lastWidth || height != lastHeight || work != lastWork) {
             framesSinceChange = 0;
         }
         lastWidth = width;
         lastHeight = height;
-        wasWorking = working;
+        lastWork = work;
         FrameActivity activity;
         activity.inputPending = inputQueued() || ImGui::IsAnyMouseDown();
         activity.sinceInput = Clock::now() - lastInput;
         activity.framesSinceChange = ++framesSinceChange;
-        activity.animating = app.animating();
-        activity.working = working;
+        activity.animating = app.animating() || imguiSettling();
+        activity.scanning = work.scanning;
         activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
         const std::chrono::nanoseconds wait = frameWait(activity);
         if (wait > std::chrono::nanoseconds{0}) {
             glfwWaitEventsTimeout(std::chrono::duration<double>(wait).count());
         }
     }
-    app.scan.setNewsHandler({});
+    waker->close();
 }

@@ -12,8 +12,8 @@ std::chrono::nanoseconds frameWait(const FrameActivity& activity) {
     std::chrono::nanoseconds wait = activity.untilRefresh > std::chrono::nanoseconds{0}
                                         ? activity.untilRefresh
                                         : driveStatusRefreshInterval;
-    if (activity.working) {
-        wait = std::min<std::chrono::nanoseconds>(wait, workFrameInterval);
+    if (activity.scanning) {
+        wait = std::min<std::chrono::nanoseconds>(wait, scanFrameInterval);
     }
     return wait;
 }

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "imgui.h"
 #include "platform/volume.h"
+#include "tools/junk_cleaner.h"
 #include "tools/memory_panel.h"
 
 #include <GLFW/glfw3.h>
@@ -32,8 +33,16 @@ bool AppState::animating() const {
     return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
 }
 
-bool AppState::working() const {
-    return scan.scanning;
+AppState::BackgroundWork AppState::backgroundWork() const {
+    return {.scanning = scan.scanning,
+            .cleaning = junkWorkRunning(junkCleaner),
+            .trimming = trimRunning(memoryPanel)};
+}
+
+void AppState::setNewsHandler(const std::function<void()>& handler) {
+    scan.setNewsHandler(handler);
+    junkCleaner.hasNews = handler;
+    memoryPanel.hasNews = handler;
 }
 
 void AppState::drawMainWindow(GLFWwindow* window) {

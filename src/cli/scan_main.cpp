@@ -2,6 +2,7 @@
 // benchmarks. It drives the same ScanState as the interface.
 
 #include "cli/scan_command.h"
+#include "common/version.h"
 #include "platform/terminal.h"
 #include "platform/volume.h"
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fwrite(scanCommandUsage.data(), 1, scanCommandUsage.size(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("quarvel-scan %s\n", quarvelVersion);
         return 0;
     }
     const std::string rootPath = options.path.empty() ? systemDrivePath() : options.path;

@@ -9,7 +9,7 @@ constexpr ImVec4 headingColor{0.20f, 0.60f, 1.00f, 1.00f};
 constexpr ImVec4 usageColor{1.00f, 0.80f, 0.20f, 1.00f};
 constexpr ImVec4 funFactColor{0.20f, 1.00f, 0.20f, 1.00f};
 
-void drawFigures(const MemoryFigures& figures, const ProcessServices& processes) {
+void drawFigures(const MemoryFigures& figures, MemoryPanel& panel) {
     ImGui::BeginGroup();
     ImGui::SetWindowFontScale(1.5f);
     ImGui::TextColored(headingColor, "RAM INFORMATION");
@@ -28,9 +28,11 @@ void drawFigures(const MemoryFigures& figures, const ProcessServices& processes)
     ImGui::Spacing();
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 5));
+    ImGui::BeginDisabled(trimRunning(panel));
     if (ImGui::Button("Clean Ram", ImVec2(150, 40))) {
-        trimAllWorkingSets(processes);
+        startWorkingSetTrim(panel);
     }
+    ImGui::EndDisabled();
     ImGui::PopStyleVar(1);
     ImGui::EndGroup();
 }
@@ -71,7 +73,7 @@ void drawExplanation() {
 void AppState::drawRamTab(float, float) {
     MemoryPanel& panel = memoryPanel;
     const MemoryFigures figures = updateMemoryPanel(panel);
-    drawFigures(figures, panel.processes);
+    drawFigures(figures, panel);
     ImGui::SameLine(0, 50);
     drawGauge(panel.smoothedLoad);
     ImGui::SameLine(0, 50);

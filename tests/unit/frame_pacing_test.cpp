@@ -34,10 +34,10 @@ TEST(FramePacingTest, AnythingThatCanStillChangeTheScreenDrawsTheNextFrameAtOnce
         {"the first frame after a change", [](FrameActivity& a) { a.framesSinceChange = 1; }},
         {"the last frame of the settling", [](FrameActivity& a) { a.framesSinceChange = settleFrames - 1; }},
         {"the gauge gliding", [](FrameActivity& a) { a.animating = true; }},
-        {"the gauge gliding while work runs",
+        {"the gauge gliding while a scan runs",
          [](FrameActivity& a) {
              a.animating = true;
-             a.working = true;
+             a.scanning = true;
          }},
     };
     for (const Case& c : cases) {
@@ -54,10 +54,10 @@ TEST(FramePacingTest, OnceSettledTheLoopWaits) {
     EXPECT_GT(frameWait(activity), nanoseconds(0));
 }
 
-TEST(FramePacingTest, RunningWorkIsDrawnAtLeastTenTimesASecond) {
+TEST(FramePacingTest, ARunningScanIsDrawnAtLeastTenTimesASecond) {
     FrameActivity activity = atRest();
-    activity.working = true;
-    EXPECT_EQ(frameWait(activity), nanoseconds(workFrameInterval));
+    activity.scanning = true;
+    EXPECT_EQ(frameWait(activity), nanoseconds(scanFrameInterval));
     activity.untilRefresh = 40ms;
     EXPECT_EQ(frameWait(activity), nanoseconds(40ms)) << "the refresh comes first";
 }
