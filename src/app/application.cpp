@@ -3,10 +3,10 @@
 #include "app/app_state.h"
 #include "app/fonts.h"
 #include "app/frame_pacing.h"
+#include "app/imgui_internals.h"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
-#include "imgui_internal.h" // the input queue, which tells whether input came or waits
 
 #include <GLFW/glfw3.h>
 #include <chrono>
@@ -47,32 +47,6 @@ void shutdownApplication(GLFWwindow* window) {
 }
 
 namespace {
-
-// Input that has reached Dear ImGui and that its next frame has yet to take in.
-bool inputQueued() {
-    return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0;
-}
-
-// Dear ImGui has frames of its own still to play out: a modal's dimming
-// fading in or out, or a window sizing itself before it shows.
-bool imguiSettling() {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    // The condition under which Dear ImGui's next frame dims the background.
-    const bool dims = ImGui::GetTopMostPopupModal() != nullptr ||
-                      (g.NavWindowingTarget != nullptr && g.NavWindowingHighlightAlpha > 0.0f);
-    if (g.DimBgRatio != (dims ? 1.0f : 0.0f)) {
-        return true;
-    }
-    for (const ImGuiWindow* window : g.Windows) {
-        if (window->Active &&
-            (window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0 ||
-             window->HiddenFramesForRenderOnly > 0 || window->AutoFitFramesX > 0 ||
-             window->AutoFitFramesY > 0)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Wakes the loop from any thread, until the window goes: a worker still
 // running then (a scan, a cleaning job) must not post to a terminated GLFW.

@@ -1,7 +1,6 @@
 #include "app/fonts.h"
 
-#include "imgui.h"
-#include "imgui_internal.h" // ImFontLoader: the interface of a source of glyphs
+#include "app/imgui_internals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,13 +81,7 @@ bool loadEmDash(ImFontAtlas* atlas, ImFontConfig*, ImFontBaked* baked, void*, Im
 }
 
 const ImFontLoader* emDashLoader() {
-    static const ImFontLoader loader = [] {
-        ImFontLoader made;
-        made.Name = "em dash";
-        made.FontSrcContainsGlyph = containsEmDash;
-        made.FontBakedLoadGlyph = loadEmDash;
-        return made;
-    }();
+    static const ImFontLoader loader = makeGlyphSource("em dash", containsEmDash, loadEmDash);
     return &loader;
 }
 
