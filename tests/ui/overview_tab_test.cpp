@@ -151,6 +151,9 @@ TEST(OverviewTabTest, StopEndsTheRunningScanAndPublishesWhatItGathered) {
     }
     ui.clickItem(app, "Stop");
     EXPECT_FALSE(app.scan.scanning) << "stopScan returns once the worker has ended";
+    // The folder map pane, drawn after the left one, sees in the same frame
+    // that no scan runs any more and shows what the stopped scan published.
+    EXPECT_TRUE(!app.views.map.rects().empty() || ui.showsText("Run a scan to see the folder map."));
     EXPECT_NE(app.scan.results()->root, nullptr);
     EXPECT_EQ(app.scan.statusText(), "Scan stopped.");
 }
