@@ -1,6 +1,7 @@
 #include "tools/memory_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 MemoryPanel memoryPanel;
@@ -26,17 +27,39 @@ GaugeColor gaugeFillColor(float smoothedLoad) {
     return smoothedLoad > 85 ? GaugeColor{220, 50, 50} : GaugeColor{30, 144, 255};
 }
 
-void trimAllWorkingSets(const ProcessServices& processes) {
+bool gaugeSettled(float smoothedLoad, std::uint32_t loadPercent) {
+    // Within 0.05 the figure, printed with one decimal, reads the load, and
+    // the fill (1.6 pixels per percent) is less than 0.08 pixels from it.
+    return std::abs(static_cast<float>(loadPercent) - smoothedLoad) < 0.05f;
+}
+
+void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop) {
     const auto ids = processes.listProcesses();
     if (!ids) {
         return;
     }
     const std::size_t count = std::min(ids->size(), maxTrimmedProcesses);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
         if ((*ids)[i] != 0) {
             processes.trimWorkingSet((*ids)[i]);
         }
     }
+}
+
+void startWorkingSetTrim(MemoryPanel& panel) {
+    if (trimRunning(panel)) {
+        return;
+    }
+    panel.trimming = std::make_shared<std::atomic<bool>>(true);
+    // The last trim's thread has cleared its flag already; assigning joins it.
+    panel.trimmer = std::jthread([processes = panel.processes, hasNews = panel.hasNews,
+                                  trimming = panel.trimming](std::stop_token stop) {
+        trimAllWorkingSets(processes, stop);
+        trimming->store(false);
+        if (hasNews) {
+            hasNews();
+        }
+    });
 }
 
 MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
@@ -48,6 +71,7 @@ MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
         std::printf("non ram info %lu\n", query.errorNumber);
         std::fflush(stdout);
     }
+    panel.loadPercent = figures.loadPercent;
     panel.smoothedLoad = smoothLoad(panel.smoothedLoad, figures.loadPercent);
     return figures;
 }

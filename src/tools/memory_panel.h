@@ -2,10 +2,14 @@
 
 #include "platform/memory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 // The figures one frame of the Ram tab shows, in whole units of 2^30 bytes.
@@ -35,6 +39,11 @@ struct GaugeColor {
 // Red above 85 %, blue up to and including it.
 GaugeColor gaugeFillColor(float smoothedLoad);
 
+// Whether the gauge has come to rest at `loadPercent`: its figure reads the
+// load and its fill stands within a tenth of a pixel of the load's height,
+// so the steps still to come change nothing that shows.
+bool gaugeSettled(float smoothedLoad, std::uint32_t loadPercent);
+
 // How the trim reaches the processes; tests count the calls.
 struct ProcessServices {
     std::function<std::optional<std::vector<ProcessId>>()> listProcesses = listProcessIds;
@@ -45,15 +54,33 @@ inline constexpr std::size_t maxTrimmedProcesses = 1024;
 
 // Asks each of the first 1024 listed processes, in order, to give up its
 // working set. Identifier 0 and processes that refuse are passed over
-// silently; a failed listing does nothing.
-void trimAllWorkingSets(const ProcessServices& processes);
+// silently; a failed listing does nothing. A stop request ends it between two
+// processes.
+void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop = {});
 
-// The Ram tab's own state for the whole run. UI thread only.
+// The Ram tab's own state for the whole run. Everything but the trim's thread
+// and its flag is the UI thread's; the trim works on copies of the services.
 struct MemoryPanel {
-    float smoothedLoad = 0; // the gauge, in percent
+    float smoothedLoad = 0;        // the gauge, in percent
+    std::uint32_t loadPercent = 0; // the load of the last frame that drew the tab, where the gauge heads
     std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
     ProcessServices processes;
+    // Called on the trim's thread when it ends, so that a window waiting for
+    // events can be woken. Set it before a trim starts.
+    std::function<void()> hasNews;
+    // Set from the start of a trim until its thread has finished the work.
+    std::shared_ptr<std::atomic<bool>> trimming = std::make_shared<std::atomic<bool>>(false);
+    // Declared last, so that it is asked to stop and joined before anything
+    // else goes.
+    std::jthread trimmer;
 };
+
+// Starts trimming every working set off the UI thread, unless a trim runs.
+void startWorkingSetTrim(MemoryPanel& panel);
+
+inline bool trimRunning(const MemoryPanel& panel) {
+    return panel.trimming->load();
+}
 
 // The program's one panel, reached by the Ram tab.
 extern MemoryPanel memoryPanel;

@@ -66,14 +66,14 @@ TEST_F(HandOffTest, OverviewDoubleClickOpensTheFolderUnderTheMouse) {
     EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path}}));
 }
 
-TEST_F(HandOffTest, FoldersTabOpenInExplorerHandsTheSelectedFoldersPath) {
+TEST_F(HandOffTest, FoldersTabOpenInFileManagerHandsTheSelectedFoldersPath) {
     StandInHelpers helpers;
     app.activeTab = Tab::Folders;
     helpers.install("xdg-open");
     publishTree(app, makeFolder("/", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
     ui.frame(app);
     ui.click(app, row(ui, "it's a \"folder\"")->center());
-    ui.clickItem(app, "Open in Explorer");
+    ui.clickItem(app, "Open in File Manager");
     EXPECT_EQ(helpers.calls("xdg-open", 1),
               (std::vector<std::vector<std::string>>{{"/data/it's a \"folder\""}}));
 }
@@ -83,7 +83,7 @@ TEST_F(HandOffTest, LargeFilesTabDoubleClickOnThePathShowsTheFileButOnTheSizeDoe
     helpers.install("gdbus");
     app.activeTab = Tab::LargeFiles;
     publishFiles(app, {{"/data/film.mkv", 3 * 1024 * mib, CategoryId::Media}});
-    ui.frames(app, 2); // column 1 is clipped to its default width in the very first frame
+    ui.frame(app);
     const auto path = ui.glyphBounds(ImRect(8, 120, 900, 160));
     const auto size = ui.glyphBounds(ImRect(950, 120, 1060, 160));
     ASSERT_TRUE(path.has_value());

@@ -1,5 +1,5 @@
 // The junk cleaner with what only Linux has: a child process holding a
-// file, and HOME.
+// file, HOME, and /tmp as the fallback of TEMP.
 #include "fixture_tree.h"
 #include "junk_cleaner_fixture.h"
 #include "process_fixtures.h"
@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowReadsZeroUnticked) {
+TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowKeepsItsTickWithTheReason) {
     FourLocations fixture;
     const std::string held = fixture.scratch.file("temp/app/held.lock", 700);
     fixture.scratch.file("temp/app/stale.tmp", 800);
@@ -22,7 +22,8 @@ TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowReadsZeroUnticked
     cleanRows(cleaner, {1});
 
     EXPECT_EQ(cleaner.junkLocations[1].size, 0u);
-    EXPECT_EQ(cleaner.junkSelected[1], 0);
+    EXPECT_EQ(cleaner.junkLocations[1].kept, (KeptEntries{.filesInUse = 1}));
+    EXPECT_EQ(cleaner.junkSelected[1], 1) << "only a location left empty loses its tick";
     EXPECT_TRUE(fs::exists(held));
     EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/app/stale.tmp"));
     EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/other.tmp"));
@@ -41,6 +42,14 @@ TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsLeftAloneWithItsSizeAndTick) {
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_EQ(cleaner.junkLocations[1].size, 2048u);
     EXPECT_EQ(cleaner.junkSelected[1], 1);
+}
+
+TEST(JunkCleanerTest, ARelativeTempIsNotTakenForTheUsersTemporaryFolder) {
+    ScopedEnvironment tmpdir("TMPDIR", std::nullopt);
+    ScopedEnvironment temp("TEMP", ".");
+    JunkCleaner cleaner; // its folders from the environment, as the program builds them
+    buildJunkLocations(cleaner);
+    EXPECT_EQ(cleaner.junkLocations[1].path, "/tmp") << "never the folder the program was started from";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "ui_driver.h"
 
 #include "app/app_state.h"
+#include "app/fonts.h"
 #include "app/theme.h"
 #include "imgui_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <gtest/gtest.h>
@@ -69,6 +71,7 @@ UiDriver::UiDriver(float width, float height) : width_(width), height_(height) {
     io.ConfigErrorRecoveryEnableDebugLog = false;
     ImGui::StyleColorsDark();
     applyTheme();
+    loadFonts();
     context_->TestEngine = this;
     context_->TestEngineHookItems = true;
 }
@@ -146,7 +149,7 @@ void UiDriver::frame(const std::function<void()>& draw) {
                     ImRect box(a.pos, a.pos);
                     box.Add(b.pos);
                     box.Add(c.pos);
-                    glyphs_.push_back(box);
+                    glyphs_.push_back({box, a.col});
                     continue;
                 }
                 // Anti-aliased fringes fade to transparent at their outer edge; keep
@@ -246,15 +249,31 @@ UiDriver::Color UiDriver::colorAt(ImVec2 point) const {
 
 std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area) const {
     std::optional<ImRect> bounds;
-    for (const ImRect& glyph : glyphs_) {
-        if (!area.Contains(glyph.GetCenter())) {
+    for (const Glyph& glyph : glyphs_) {
+        if (!area.Contains(glyph.box.GetCenter())) {
             continue;
         }
         if (bounds) {
-            bounds->Add(glyph);
+            bounds->Add(glyph.box);
         } else {
-            bounds = glyph;
+            bounds = glyph.box;
         }
     }
     return bounds;
+}
+
+std::vector<UiDriver::Color> UiDriver::glyphColors(const ImRect& area) const {
+    std::vector<Color> colors;
+    for (const Glyph& glyph : glyphs_) {
+        if (!area.Contains(glyph.box.GetCenter())) {
+            continue;
+        }
+        const ImVec4 c = ImGui::ColorConvertU32ToFloat4(glyph.color);
+        const Color color{static_cast<int>(std::lround(c.x * 255)), static_cast<int>(std::lround(c.y * 255)),
+                          static_cast<int>(std::lround(c.z * 255))};
+        if (std::find(colors.begin(), colors.end(), color) == colors.end()) {
+            colors.push_back(color);
+        }
+    }
+    return colors;
 }

@@ -78,6 +78,8 @@ class UiDriver {
     // The box around the text glyphs drawn inside `area` in the last frame, or
     // nothing when no glyph lies there.
     std::optional<ImRect> glyphBounds(const ImRect& area) const;
+    // The colours the text glyphs inside `area` were drawn in, each once.
+    std::vector<Color> glyphColors(const ImRect& area) const;
 
     ImGuiContext* context() const { return context_; }
     float width() const { return width_; }
@@ -101,5 +103,9 @@ class UiDriver {
         ImVec4 clip;
     };
     std::vector<Triangle> triangles_;
-    std::vector<ImRect> glyphs_;
+    struct Glyph {
+        ImRect box;
+        ImU32 color;
+    };
+    std::vector<Glyph> glyphs_;
 };

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "platform/wording.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 
@@ -90,7 +91,8 @@ TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     for (int i = 35; i >= 16; --i) {
         rows += std::string("sub") + std::to_string(i) + " " + std::to_string(i) + " KB\n";
     }
-    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ Open in Explorer ]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ " + openInFileManagerText() + " ]"), std::string::npos)
+        << shown;
     EXPECT_EQ(row(ui, "sub35"), nullptr) << "selecting by the name does not open the folder";
 }
 
@@ -105,10 +107,9 @@ TEST_F(FoldersTabTest, AFolderWithoutSubfoldersShowsNoRowsAndHasNoArrow) {
     EXPECT_NE(ui.colorAt(arrowOf(*row(ui, "parent"))), background) << "an arrow";
 
     ui.click(app, row(ui, "leaf")->center());
-    EXPECT_NE(
-        details(ui).find(
-            "Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ Open in Explorer ]"),
-        std::string::npos)
+    EXPECT_NE(details(ui).find("Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ " +
+                               std::string(openInFileManagerText()) + " ]"),
+              std::string::npos)
         << details(ui);
 }
 

@@ -1,19 +1,21 @@
 #include "fixture_tree.h"
 #include "junk_cleaner_fixture.h"
+#include "platform/wording.h"
 #include "tools/junk_cleaner.h"
 
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 TEST(JunkCleanerTest, LocationsHaveTheirNamesInOrderUnmeasured) {
     const auto locations = makeJunkLocations({"/a", "/b", "/c", "/d"});
     ASSERT_EQ(locations.size(), 4u);
-    const char* names[] = {"Windows Temp Folder", "User Temp Folder", "Prefetch Cache",
-                           "Windows Update Downloads"};
+    const auto names = junkLocationNames();
     const char* paths[] = {"/a", "/b", "/c", "/d"};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(locations[i].name, names[i]);
@@ -41,15 +43,43 @@ TEST(JunkCleanerTest, MeasuringHappensOncePerRun) {
     JunkCleaner cleaner = fixture.cleaner();
     buildJunkLocations(cleaner);
     measureJunkLocations(cleaner);
+    EXPECT_TRUE(junkWorkRunning(cleaner));
+    for (const JunkLocation& location : cleaner.junkLocations) {
+        EXPECT_EQ(location.activity, JunkActivity::Measuring);
+    }
+    finishWork(cleaner);
     EXPECT_TRUE(cleaner.junkAllMeasured);
     const std::uint64_t expected[] = {0, 1536, 2048, 0};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(cleaner.junkLocations[i].size, expected[i]) << i;
         EXPECT_TRUE(cleaner.junkLocations[i].measured) << i;
+        EXPECT_EQ(cleaner.junkLocations[i].activity, JunkActivity::Idle) << i;
     }
     fixture.scratch.file("temp/two", 4096);
     measureJunkLocations(cleaner);
+    EXPECT_FALSE(junkWorkRunning(cleaner));
     EXPECT_EQ(cleaner.junkLocations[1].size, 1536u);
+}
+
+TEST(JunkCleanerTest, MeasuringTheTickedLocationsAnewSeesWhatChangedSince) {
+    FourLocations fixture;
+    fixture.scratch.file("temp/one", 1000);
+    fixture.scratch.file("thumbnails/t.png", 10);
+    JunkCleaner cleaner = fixture.cleaner();
+    buildJunkLocations(cleaner);
+    measureJunkLocations(cleaner);
+    finishWork(cleaner);
+    cleaner.junkSelected[1] = 1;
+    fixture.scratch.file("temp/later", 2'000'000);
+    fixture.scratch.file("thumbnails/later.png", 5000);
+    measureSelectedLocations(cleaner);
+    EXPECT_EQ(cleaner.junkLocations[1].activity, JunkActivity::Measuring);
+    EXPECT_EQ(cleaner.junkLocations[2].activity, JunkActivity::Idle) << "unticked rows are left alone";
+    finishWork(cleaner);
+    EXPECT_EQ(cleaner.junkLocations[1].size, 2'001'000u);
+    EXPECT_EQ(cleaner.junkLocations[2].size, 10u);
+    EXPECT_EQ(selectedJunkBytes(cleaner), 2'001'000u);
+    EXPECT_TRUE(fs::exists(fixture.paths.userTemp + "/later")) << "measuring deletes nothing";
 }
 
 TEST(JunkCleanerTest, SelectedBytesSumTheTickedLocations) {
@@ -84,6 +114,9 @@ TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     EXPECT_EQ(cleaner.junkLocations[0].size, 0u);
     EXPECT_EQ(cleaner.junkLocations[1].size, 0u);
     EXPECT_EQ(cleaner.junkLocations[2].size, 300u);
+    EXPECT_TRUE(cleaner.junkLocations[0].cleaned);
+    EXPECT_FALSE(cleaner.junkLocations[2].cleaned);
+    EXPECT_EQ(cleaner.junkLocations[1].kept, KeptEntries{});
 }
 
 TEST(JunkCleanerTest, ALinkToAFolderOutsideIsRemovedAndItsTargetSurvives) {
@@ -110,6 +143,75 @@ TEST(JunkCleanerTest, AMissingFolderKeepsItsTickAndSize) {
     EXPECT_EQ(cleaner.junkLocations[2].size, 0u);
     EXPECT_EQ(cleaner.junkSelected[2], 1);
     EXPECT_EQ(cleaner.junkSelected[1], 0) << "the next location is cleaned all the same";
+}
+
+TEST(JunkCleanerTest, KeptEntriesReadAsCountsWithTheirReasons) {
+    struct Case {
+        KeptEntries kept;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{.filesInUse = 3, .notPermitted = 2}, "kept 3 files in use, 2 not permitted"},
+        {{.filesInUse = 1, .foldersInUse = 1}, "kept 1 file in use, 1 folder in use"},
+        {{.foldersInUse = 2, .recent = 1}, "kept 2 folders in use, 1 used in the last 24 hours"},
+        {{.othersOwn = 1}, "kept 1 of another user"},
+        {{.othersOwn = 4, .special = 1, .unreadable = 2},
+         "kept 4 of other users, 1 special file, 2 unreadable"},
+        {{.special = 2}, "kept 2 special files"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keptEntriesText(c.kept), c.text);
+    }
+}
+
+TEST(JunkCleanerTest, NoNewJobStartsWhileOneRuns) {
+    FourLocations fixture;
+    fixture.scratch.file("temp/a", 10);
+    JunkCleaner cleaner = fixture.cleaner();
+    buildJunkLocations(cleaner);
+    measureJunkLocations(cleaner);
+    cleaner.junkSelected[1] = 1;
+    cleanSelectedLocations(cleaner);
+    EXPECT_EQ(cleaner.job, JunkJob::MeasureAll);
+    EXPECT_NE(cleaner.junkLocations[1].activity, JunkActivity::Deleting);
+    finishWork(cleaner);
+    EXPECT_TRUE(fs::exists(fixture.paths.userTemp + "/a"));
+}
+
+TEST(JunkCleanerTest, AStoppedCleanerEndsItsDeletionBetweenLocations) {
+    FourLocations fixture;
+    fixture.scratch.file("windows/Temp/a", 10);
+    const std::string later = fixture.scratch.file("temp/b", 20);
+    std::promise<void> stopped;
+    std::shared_future<void> stoppedSeen = stopped.get_future().share();
+    std::promise<void> firstNews;
+    bool told = false;
+    JunkCleaner cleaner = fixture.cleaner();
+    buildJunkLocations(cleaner);
+    measureJunkLocations(cleaner);
+    finishWork(cleaner);
+    // The worker tells of the first location's deletion, then waits until the
+    // cleaner has been asked to stop, as closing the window does.
+    cleaner.hasNews = [&] {
+        if (!told) {
+            told = true;
+            firstNews.set_value();
+            stoppedSeen.wait();
+        }
+    };
+    cleaner.junkSelected = {1, 1, 0, 0};
+    cleanSelectedLocations(cleaner);
+    firstNews.get_future().wait();
+    cleaner.worker.request_stop();
+    stopped.set_value();
+    cleaner.worker.join();
+
+    EXPECT_TRUE(fs::is_empty(fixture.paths.windowsTemp));
+    EXPECT_TRUE(fs::exists(later)) << "the next location is not started";
+    collectJunkWork(cleaner);
+    EXPECT_FALSE(junkWorkRunning(cleaner)) << "the job still hands over its end";
+    EXPECT_FALSE(cleaner.junkLocations[1].cleaned);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The Windows platform's decisions, with the Win32 results they rest on
 // given by the test.
 #include "platform/windows/file_id_set.h"
-#include "platform/windows/protected_folders.h"
+#include "platform/windows/junk_rules.h"
 #include "platform/windows/reparse_rules.h"
 #include "platform/windows/shell_request.h"
 #include "platform/windows/wide_text.h"
@@ -99,6 +99,16 @@ TEST(ProtectedFoldersTest, UnsetOrEmptyVariablesAddNothing) {
     const auto folders = protectedFolderPaths(
         [](const char* name) -> const char* { return std::string(name) == "USERPROFILE" ? "" : nullptr; });
     EXPECT_EQ(folders.size(), 6u);
+}
+
+TEST(JunkRulesTest, OnlyADriveWithItsRootOrANetworkShareIsAnAbsolutePath) {
+    for (const char* value : {"C:\\", "C:\\Windows", "d:/temp", "\\\\server\\share\\temp", "//server/share"}) {
+        EXPECT_TRUE(isAbsolutePath(value)) << value;
+    }
+    for (const char* value : {"", ".", "Temp", "..\\Temp", "C:", "C:Temp", "\\Temp", "/tmp", "\\\\", "1:\\x"}) {
+        EXPECT_FALSE(isAbsolutePath(value)) << value;
+    }
+    EXPECT_FALSE(isAbsolutePath(nullptr));
 }
 
 TEST(WideTextTest, Utf8AndUtf16ConvertExactlyBothWays) {

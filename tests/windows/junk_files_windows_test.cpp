@@ -21,12 +21,12 @@ TEST(JunkFilesWindowsTest, MeasuringCountsFilesBelowTheFolderButNothingThroughAL
     tree.file("temp/日本語/c.dat", 66);
     tree.file("outside/big.bin", 1000000);
     tree.symlink("temp/link", tree.pathOf("outside"));
-    EXPECT_EQ(measureFolderContents(tree.pathOf("temp")), 1300u);
+    EXPECT_EQ(measureFolderContents(tree.pathOf("temp"), {}).bytes, 1300u);
 }
 
 TEST(JunkFilesWindowsTest, MeasuringAMissingFolderGivesZero) {
     FixtureTree tree;
-    EXPECT_EQ(measureFolderContents(tree.pathOf("missing")), 0u);
+    EXPECT_EQ(measureFolderContents(tree.pathOf("missing"), {}).bytes, 0u);
 }
 
 TEST(JunkFilesWindowsTest, EmptyingRemovesEverythingInsideButNotTheFolderNorALinksTarget) {
@@ -50,7 +50,7 @@ TEST(JunkFilesWindowsTest, EmptyingRemovesEverythingInsideButNotTheFolderNorALin
     }
     EXPECT_TRUE(exists(precious));
     EXPECT_TRUE(exists(tree.pathOf("outside/inner/also.doc")));
-    EXPECT_EQ(measureFolderContents(tree.pathOf("outside")), 5005u);
+    EXPECT_EQ(measureFolderContents(tree.pathOf("outside"), {}).bytes, 5005u);
 }
 
 TEST(JunkFilesWindowsTest, AFileInUseIsWhatWindowsRefusesAndStaysWithItsFolder) {
@@ -84,7 +84,7 @@ TEST(JunkFilesWindowsTest, TheProfileTheWindowsFolderAndTheDriveRootAreNeverEmpt
         EXPECT_FALSE(emptyFolder(folder, {})) << folder;
     }
     EXPECT_TRUE(exists(kept));
-    EXPECT_EQ(measureFolderContents(profile), 2048u) << "measured all the same";
+    EXPECT_EQ(measureFolderContents(profile, {}).bytes, 2048u) << "measured all the same";
 
     const char* windir = std::getenv("WINDIR");
     ASSERT_NE(windir, nullptr);

@@ -1,11 +1,13 @@
 #include "platform/junk_files.h"
 
 #include "platform/windows/folder_listing.h"
-#include "platform/windows/protected_folders.h"
+#include "platform/windows/junk_rules.h"
 #include "platform/windows/wide_text.h"
 
 #include <cstdlib>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
@@ -29,27 +31,27 @@ std::wstring withSeparator(std::wstring path) {
 }
 
 struct Measure {
-    std::uint64_t bytes = 0;
-    bool stopped = false;
+    FolderContents contents;
+    std::stop_token stop;
 };
 
-// Adds the files below the listed folder; a folder that cannot be opened
-// counts as empty, a listing that fails part way ends the whole walk.
+// Adds the files below the listed folder. A folder that cannot be opened
+// holds nothing, one that may not be listed counts as not permitted, and a
+// listing that fails part way as unreadable; the walk goes on either way.
 void measureFolder(FolderListing& listing, const std::wstring& folder, Measure& measure) {
     ListedEntry entry;
-    while (listing.next(entry)) {
+    while (!measure.stop.stop_requested() && listing.next(entry)) {
         switch (cleanerRoleOf(entry.attributes)) {
         case CleanerRole::File:
-            measure.bytes += entry.size;
+            measure.contents.bytes += entry.size;
             break;
         case CleanerRole::Folder: {
             const std::wstring path = withSeparator(childPath(folder, entry.name));
             FolderListing child(path, FolderListing::AtLink::Stay);
             if (child.opened()) {
                 measureFolder(child, path, measure);
-                if (measure.stopped) {
-                    return;
-                }
+            } else if (child.accessDenied()) {
+                ++measure.contents.kept.notPermitted;
             }
             break;
         }
@@ -57,14 +59,19 @@ void measureFolder(FolderListing& listing, const std::wstring& folder, Measure& 
             break;
         }
     }
-    measure.stopped = listing.failed();
+    if (listing.failed()) {
+        ++measure.contents.kept.unreadable;
+    }
 }
 
 // Failures are ignored: what Windows refuses to delete (a file in use, one
 // that may not be deleted) stays, and so do the folders above it.
-bool removeContents(FolderListing& listing, const std::wstring& folder) {
+bool removeContents(FolderListing& listing, const std::wstring& folder, std::stop_token stop) {
     ListedEntry entry;
     while (listing.next(entry)) {
+        if (stop.stop_requested()) {
+            return false;
+        }
         const std::wstring path = childPath(folder, entry.name);
         switch (cleanerRoleOf(entry.attributes)) {
         case CleanerRole::File:
@@ -117,9 +124,23 @@ std::vector<std::string> protectedFolderPaths(const EnvironmentLookup& getEnviro
     return folders;
 }
 
+bool isAbsolutePath(const char* value) {
+    if (value == nullptr) {
+        return false;
+    }
+    const std::string_view path(value);
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && separator(path[2]);
+    const bool share = path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+    return drive || share;
+}
+
 JunkFolderPaths junkFolderPaths(const EnvironmentLookup& getEnvironment) {
     const char* windir = getEnvironment("WINDIR");
     const char* temp = getEnvironment("TEMP");
+    windir = isAbsolutePath(windir) ? windir : nullptr;
+    temp = isAbsolutePath(temp) ? temp : nullptr;
     return {.windowsTemp = std::string(windir != nullptr ? windir : "C:\\Windows") + "\\Temp",
             .userTemp = temp != nullptr ? temp : "C:\\Temp",
             .prefetch = "C:\\Windows\\Prefetch",
@@ -131,12 +152,17 @@ bool isProtectedFolder(const std::string& path) {
     return identity && isProtectedIdentity(*identity);
 }
 
-std::uint64_t measureFolderContents(const std::string& path) {
+// Windows keeps no rule of its own: whatever the system lets go is deleted,
+// so the context is not needed.
+FolderContents measureFolderContents(const std::string& path, const CleaningContext&, std::stop_token stop) {
     const std::wstring top = withSeparator(extendedPath(path));
     FolderListing listing(top, FolderListing::AtLink::Follow);
-    Measure measure;
+    Measure measure{.contents = {}, .stop = stop};
+    if (listing.accessDenied()) {
+        ++measure.contents.kept.notPermitted; // it may hold anything
+    }
     measureFolder(listing, top, measure);
-    return measure.bytes;
+    return measure.contents;
 }
 
 // Windows itself refuses to delete a file that is open.
@@ -144,7 +170,7 @@ FilesInUse findFilesInUse() {
     return {};
 }
 
-bool emptyFolder(const std::string& path, const FilesInUse&) {
+bool emptyFolder(const std::string& path, const CleaningContext&, std::stop_token stop) {
     const std::wstring top = withSeparator(extendedPath(path));
     // Held while it is emptied, and checked as opened, so a link swapped in
     // after the check cannot redirect the deletion.
@@ -155,5 +181,5 @@ bool emptyFolder(const std::string& path, const FilesInUse&) {
     if (!listing.identity() || isProtectedIdentity(*listing.identity())) {
         return false;
     }
-    return removeContents(listing, top);
+    return removeContents(listing, top, stop);
 }
