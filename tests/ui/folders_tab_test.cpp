@@ -91,7 +91,8 @@ TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     for (int i = 35; i >= 16; --i) {
         rows += std::string("sub") + std::to_string(i) + " " + std::to_string(i) + " KB\n";
     }
-    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ " + openInFileManagerText() + " ]"), std::string::npos)
+    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ " + openInFileManagerText() + " ]"),
+              std::string::npos)
         << shown;
     EXPECT_EQ(row(ui, "sub35"), nullptr) << "selecting by the name does not open the folder";
 }

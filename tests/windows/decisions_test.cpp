@@ -102,10 +102,12 @@ TEST(ProtectedFoldersTest, UnsetOrEmptyVariablesAddNothing) {
 }
 
 TEST(JunkRulesTest, OnlyADriveWithItsRootOrANetworkShareIsAnAbsolutePath) {
-    for (const char* value : {"C:\\", "C:\\Windows", "d:/temp", "\\\\server\\share\\temp", "//server/share"}) {
+    for (const char* value :
+         {"C:\\", "C:\\Windows", "d:/temp", "\\\\server\\share\\temp", "//server/share"}) {
         EXPECT_TRUE(isAbsolutePath(value)) << value;
     }
-    for (const char* value : {"", ".", "Temp", "..\\Temp", "C:", "C:Temp", "\\Temp", "/tmp", "\\\\", "1:\\x"}) {
+    for (const char* value :
+         {"", ".", "Temp", "..\\Temp", "C:", "C:Temp", "\\Temp", "/tmp", "\\\\", "1:\\x"}) {
         EXPECT_FALSE(isAbsolutePath(value)) << value;
     }
     EXPECT_FALSE(isAbsolutePath(nullptr));

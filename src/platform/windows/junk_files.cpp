@@ -130,7 +130,8 @@ bool isAbsolutePath(const char* value) {
     }
     const std::string_view path(value);
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
                        path[1] == ':' && separator(path[2]);
     const bool share = path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
     return drive || share;
