@@ -258,8 +258,8 @@ TEST(OverviewTabTest, AFailedScanLeavesItsStatusUnderTheScanButtonInTheHintColou
         setDrive(app, 100, 50, 50);
         app.scan.setStatusText(status);
         ui.frame(app);
-        EXPECT_TRUE(ui.showsText("[ Scan / ]\n" + std::string(status) + "\n")) << ui.text();
-        const DrawnItem& button = ui.item("Scan /");
+        EXPECT_TRUE(ui.showsText("[ " + scanButton + " ]\n" + std::string(status) + "\n")) << ui.text();
+        const DrawnItem& button = ui.item(scanButton);
         const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
         const auto line = ui.glyphBounds(under);
         ASSERT_TRUE(line.has_value()) << status;
@@ -276,7 +276,7 @@ TEST(OverviewTabTest, ACompleteOrStoppedScanLeavesNoStatusLine) {
         app.scan.setStatusText(status);
         ui.frame(app);
         EXPECT_FALSE(ui.showsText(std::string(status))) << status;
-        const DrawnItem& button = ui.item("Scan /");
+        const DrawnItem& button = ui.item(scanButton);
         EXPECT_FALSE(ui.glyphBounds(ImRect(button.min.x, button.max.y, button.max.x, button.max.y + 24)))
             << status;
     }

@@ -64,6 +64,19 @@ void measureFolder(FolderListing& listing, const std::wstring& folder, Measure& 
     }
 }
 
+bool removeContents(FolderListing& listing, const std::wstring& folder, std::stop_token stop);
+
+// Empties the folder while holding it, lets go of it, then removes it.
+void removeFolder(const std::wstring& path, std::stop_token stop) {
+    {
+        FolderListing listing(withSeparator(path), FolderListing::AtLink::Stay, FolderListing::Keep::Held);
+        if (listing.opened()) {
+            removeContents(listing, withSeparator(path), stop);
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
 // Failures are ignored: what Windows refuses to delete (a file in use, one
 // that may not be deleted) stays, and so do the folders above it.
 bool removeContents(FolderListing& listing, const std::wstring& folder, std::stop_token stop) {
@@ -77,13 +90,8 @@ bool removeContents(FolderListing& listing, const std::wstring& folder, std::sto
         case CleanerRole::File:
             DeleteFileW(path.c_str());
             break;
-        case CleanerRole::Folder: {
-            FolderListing child(withSeparator(path), FolderListing::AtLink::Stay, FolderListing::Keep::Held);
-            if (child.opened()) {
-                removeContents(child, withSeparator(path));
-            }
-        } // let go of the folder before removing it
-            RemoveDirectoryW(path.c_str());
+        case CleanerRole::Folder:
+            removeFolder(path, stop);
             break;
         case CleanerRole::FolderNotEntered:
             // Removes the link or junction, never what it points to.
