@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -240,6 +241,15 @@ DirectoryWalk::~DirectoryWalk() = default;
 
 bool DirectoryWalk::next(WalkEvent& event) {
     return walker->next(event);
+}
+
+std::optional<std::string> folderListingError(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {
