@@ -33,6 +33,12 @@ bool insideClip(const ImVec4& clip, ImVec2 p) {
     return p.x >= clip.x && p.y >= clip.y && p.x < clip.z && p.y < clip.w;
 }
 
+// The part of a label Dear ImGui shows: up to a "##" that starts an id of its own.
+std::string_view shownPart(std::string_view label) {
+    const std::size_t idStart = label.find("##");
+    return idStart == std::string_view::npos || idStart == 0 ? label : label.substr(0, idStart);
+}
+
 } // namespace
 
 // Dear ImGui, built for the tests with IMGUI_ENABLE_TEST_ENGINE, reports every
@@ -214,7 +220,7 @@ void UiDriver::doubleClick(AppState& app, ImVec2 position) {
 
 const DrawnItem* UiDriver::findItem(std::string_view label) const {
     for (const DrawnItem& drawn : items_) {
-        if (drawn.label == label) {
+        if (drawn.label == label || shownPart(drawn.label) == label) {
             return &drawn;
         }
     }

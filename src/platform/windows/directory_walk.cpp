@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -100,6 +101,22 @@ std::optional<std::string> folderListingError(const std::string& path) {
         return std::error_code(static_cast<int>(listing.openError()), std::system_category()).message();
     }
     return std::nullopt;
+}
+
+std::string absoluteFolderPath(const std::string& path) {
+    const std::wstring wide = toWide(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD written = size > 0 ? GetFullPathNameW(wide.c_str(), size, full.data(), nullptr) : 0;
+    if (written == 0 || written >= size) {
+        return path;
+    }
+    full.resize(written);
+    // A drive's root keeps its separator: "C:" alone names drive C's current folder.
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
+        full.pop_back();
+    }
+    return toUtf8(full);
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {
