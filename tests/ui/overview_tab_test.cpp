@@ -304,8 +304,9 @@ TEST(OverviewTabTest, AFolderThatCouldNotBeOpenedIsSaidInTheHintColourUntilAScan
     setDrive(app, 100, 50, 50);
     app.scanRootNotice = "cannot open '/nowhere': No such file or directory";
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("[ Scan / ]\ncannot open '/nowhere': No such file or directory\n")) << ui.text();
-    const DrawnItem& button = ui.item("Scan /");
+    EXPECT_TRUE(ui.showsText("[ " + scanButton + " ]\ncannot open '/nowhere': No such file or directory\n"))
+        << ui.text();
+    const DrawnItem& button = ui.item(scanButton);
     const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
     EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint});
 
