@@ -1,5 +1,6 @@
 #include "platform/junk_files.h"
 
+#include "platform/linux/mount_identity.h"
 #include "platform/linux/proc_text.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/memory.h"
@@ -56,25 +57,21 @@ struct EntryStatus {
     mode_t mode = 0;
     FileIdentity identity;
     std::uint64_t size = 0;
-    // The mount the entry belongs to; a bind mount shares its device with
-    // the folder it sits in, so the device alone does not reveal it.
-    std::optional<std::uint64_t> mountId;
+    MountIdentity mount;
 };
 
 // The entry's own status, not following a link; errno tells why on failure.
 std::optional<EntryStatus> statusOf(int dirFd, const char* name, int flags = 0) {
     struct statx info {};
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | flags,
-              STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MNT_ID, &info) != 0) {
+              STATX_TYPE | STATX_INO | STATX_SIZE | mountIdentityFields, &info) != 0) {
         return std::nullopt;
     }
     EntryStatus status;
     status.mode = info.stx_mode;
-    status.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+    status.identity = fileIdentityOf(info);
     status.size = info.stx_size;
-    if ((info.stx_mask & STATX_MNT_ID) != 0) {
-        status.mountId = info.stx_mnt_id;
-    }
+    status.mount = mountIdentityOf(info);
     return status;
 }
 
@@ -83,7 +80,7 @@ std::optional<EntryStatus> statusOfOpenFolder(DIR* dir) {
 }
 
 bool onSameFilesystem(const EntryStatus& entry, const EntryStatus& top) {
-    return entry.identity.device == top.identity.device && entry.mountId == top.mountId;
+    return entry.mount == top.mount;
 }
 
 struct Measure {
