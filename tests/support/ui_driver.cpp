@@ -144,7 +144,10 @@ void UiDriver::frame(const std::function<void()>& draw) {
                     ImRect box(a.pos, a.pos);
                     box.Add(b.pos);
                     box.Add(c.pos);
-                    glyphs_.push_back(box);
+                    const ImVec4 color = ImGui::ColorConvertU32ToFloat4(a.col);
+                    glyphs_.push_back({box, Color{static_cast<int>(std::lround(color.x * 255)),
+                                                  static_cast<int>(std::lround(color.y * 255)),
+                                                  static_cast<int>(std::lround(color.z * 255))}});
                     continue;
                 }
                 // Anti-aliased fringes fade to transparent at their outer edge; keep
@@ -242,16 +245,16 @@ UiDriver::Color UiDriver::colorAt(ImVec2 point) const {
                  static_cast<int>(std::lround(b))};
 }
 
-std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area) const {
+std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area, std::optional<Color> color) const {
     std::optional<ImRect> bounds;
-    for (const ImRect& glyph : glyphs_) {
-        if (!area.Contains(glyph.GetCenter())) {
+    for (const Glyph& glyph : glyphs_) {
+        if (!area.Contains(glyph.box.GetCenter()) || (color && glyph.color != *color)) {
             continue;
         }
         if (bounds) {
-            bounds->Add(glyph);
+            bounds->Add(glyph.box);
         } else {
-            bounds = glyph;
+            bounds = glyph.box;
         }
     }
     return bounds;

@@ -75,9 +75,10 @@ class UiDriver {
         }
     };
     Color colorAt(ImVec2 point) const;
-    // The box around the text glyphs drawn inside `area` in the last frame, or
-    // nothing when no glyph lies there.
-    std::optional<ImRect> glyphBounds(const ImRect& area) const;
+    // The box around the text glyphs drawn inside `area` in the last frame,
+    // only those drawn in `color` when one is given, or nothing when no such
+    // glyph lies there.
+    std::optional<ImRect> glyphBounds(const ImRect& area, std::optional<Color> color = std::nullopt) const;
 
     ImGuiContext* context() const { return context_; }
     float width() const { return width_; }
@@ -101,5 +102,9 @@ class UiDriver {
         ImVec4 clip;
     };
     std::vector<Triangle> triangles_;
-    std::vector<ImRect> glyphs_;
+    struct Glyph {
+        ImRect box;
+        Color color;
+    };
+    std::vector<Glyph> glyphs_;
 };
