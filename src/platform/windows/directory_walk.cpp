@@ -103,7 +103,9 @@ struct DirectoryWalk::Walker {
         if (level.find.isOpen()) {
             levels.push_back(std::move(level));
         } else {
-            rootUnreadable = true;
+            // A drive root without entries lists nothing at all; a root that
+            // does not exist is unreadable, as anywhere else.
+            rootUnreadable = level.unreadable || GetLastError() == ERROR_PATH_NOT_FOUND;
         }
     }
 
