@@ -141,6 +141,8 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
             options.json = true;
         } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
             options.help = true;
+        } else if (!optionsEnded && argument == "--version") {
+            options.version = true;
         } else if (!optionsEnded && argument == "--depth") {
             if (i + 1 == arguments.size()) {
                 options.error = "--depth needs a number";

@@ -14,15 +14,19 @@
 
 inline constexpr std::string_view scanCommandUsage =
     "usage: quarvel-scan [--json] [--depth N] [PATH]\n"
+    "       quarvel-scan --help | --version\n"
     "Scans the folder tree at PATH (default: the system drive) and prints where the space goes.\n"
     "  --json     print one JSON document instead of the report\n"
-    "  --depth N  show the folder tree N levels below PATH (default 1; -1 for all)\n";
+    "  --depth N  show the folder tree N levels below PATH (default 1; -1 for all)\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
 
 struct ScanCommandOptions {
     bool json = false;
     int depth = 1;    // levels of the tree shown below the root; -1 for all
     std::string path; // empty for the system drive
     bool help = false;
+    bool version = false;
     std::string error; // what was wrong with the arguments; empty when they were fine
 };
 

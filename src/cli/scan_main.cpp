@@ -2,6 +2,7 @@
 // benchmarks. It drives the same ScanState as the interface.
 
 #include "cli/scan_command.h"
+#include "common/version.h"
 #include "platform/terminal.h"
 #include "platform/volume.h"
 
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         return writeOutput(scanCommandUsage) ? 0 : 1;
+    }
+    if (options.version) {
+        std::printf("quarvel-scan %s\n", quarvelVersion);
+        return 0;
     }
     const std::string rootPath = options.path.empty() ? systemDrivePath() : options.path;
     if (!checkReadableFolder(rootPath)) {

@@ -33,6 +33,8 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
         EXPECT_FALSE(options.help);
     }
     EXPECT_TRUE(parseScanCommandArguments({"--help"}).help);
+    EXPECT_TRUE(parseScanCommandArguments({"--version"}).version);
+    EXPECT_FALSE(parseScanCommandArguments({"--", "--version"}).version);
 }
 
 TEST(ScanCommandArgumentsTest, RejectsBadOptions) {

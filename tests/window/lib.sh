@@ -10,6 +10,7 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
+extra_work=() # more folders of the test's own, removed with $work
 window=""
 export LIBGL_ALWAYS_SOFTWARE=1
 
@@ -17,7 +18,7 @@ cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "${extra_work[@]}"
 }
 trap cleanup EXIT
 

@@ -6,10 +6,22 @@
 test_name=views_after_scan
 source "$(dirname "$0")/lib.sh"
 
-# A file above 50 MB somewhere under "/", so the Large Files table has a row
-# on any machine: sparse, so it costs no disk space.
-mkdir -p "$work/big"
-truncate -s 60M "$work/big/quarvel-window-test.iso"
+# A file above 50 MB on the file system the scan of "/" walks, so the Large
+# Files table has a row on any machine: sparse, so it costs no disk space.
+# The scan never leaves the root's file system, and /tmp may be one of its
+# own, so the file goes into the first writable folder mounted at "/".
+root_folder=""
+for candidate in "$artifacts" /var/tmp "${HOME:-/root}" /tmp; do
+    if [ -d "$candidate" ] && [ -w "$candidate" ] &&
+       [ "$(findmnt -n -o TARGET -T "$candidate")" = / ]; then
+        root_folder=$candidate
+        break
+    fi
+done
+[ -n "$root_folder" ] || fail "no writable folder on the root file system for the large file"
+big=$(mktemp -d "$root_folder/quarvel-window-test.XXXXXX")
+extra_work+=("$big")
+truncate -s 60M "$big/quarvel-window-test.iso"
 
 start_program
 
