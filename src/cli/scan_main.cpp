@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
         return writeOutput(scanCommandUsage) ? 0 : 1;
     }
     if (options.version) {
-        std::printf("quarvel-scan %s\n", quarvelVersion);
-        return 0;
+        return writeOutput(std::string("quarvel-scan ") + quarvelVersion + "\n") ? 0 : 1;
     }
     const std::string rootPath = options.path.empty() ? systemDrivePath() : options.path;
     if (!checkReadableFolder(rootPath)) {

@@ -210,6 +210,7 @@ TEST(ScanCommandProcessTest, AFailedWriteToStandardOutputIsOneLineOnStandardErro
         {"JSON to a full device", Setting::Output::Full, {"--json", tree.path()}},
         {"the report to a full device", Setting::Output::Full, {tree.path()}},
         {"the usage to a full device", Setting::Output::Full, {"--help"}},
+        {"the version to a full device", Setting::Output::Full, {"--version"}},
         {"JSON to a closed output", Setting::Output::Closed, {"--json", tree.path()}},
         {"the report to a closed output", Setting::Output::Closed, {tree.path()}},
     };
