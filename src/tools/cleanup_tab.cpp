@@ -10,20 +10,37 @@ constexpr ImVec4 nameColor{0.90f, 0.90f, 0.90f, 1.00f};
 constexpr ImVec4 sizeColor{0.90f, 0.50f, 0.30f, 1.00f};
 constexpr ImVec4 cleanButtonColor{0.70f, 0.20f, 0.15f, 1.00f};
 
+const char* activityText(JunkActivity activity) {
+    return activity == JunkActivity::Deleting ? "Deleting..." : "Measuring...";
+}
+
 void drawLocationRows(JunkCleaner& cleaner, float width) {
+    // A tick changed while a job runs would not be the one it measured.
+    const bool working = junkWorkRunning(cleaner);
     for (std::size_t i = 0; i < cleaner.junkLocations.size(); ++i) {
         const JunkLocation& location = cleaner.junkLocations[i];
         ImGui::PushID(static_cast<int>(i));
         bool ticked = cleaner.junkSelected[i] != 0;
+        ImGui::BeginDisabled(working);
         if (ImGui::Checkbox("##sel", &ticked)) {
             cleaner.junkSelected[i] = ticked ? 1 : 0;
         }
+        ImGui::EndDisabled();
         ImGui::PopID();
         ImGui::SameLine(0, -1);
         ImGui::TextColored(nameColor, "%s", location.name.c_str());
         ImGui::SameLine(width - 200, -1);
-        ImGui::TextColored(sizeColor, "%s", formatSize(location.size).c_str());
+        if (location.activity == JunkActivity::Idle) {
+            ImGui::TextColored(sizeColor, "%s", formatSize(location.size).c_str());
+        } else {
+            ImGui::TextColored(toImVec4(hintColor), "%s", activityText(location.activity));
+        }
         ImGui::Text("   %s", location.path.c_str());
+        if (location.cleaned && location.activity == JunkActivity::Idle) {
+            if (const std::string kept = keptEntriesText(location.kept); !kept.empty()) {
+                ImGui::TextColored(toImVec4(hintColor), "   %s", kept.c_str());
+            }
+        }
         ImGui::Spacing();
     }
 }
@@ -37,7 +54,7 @@ void drawConfirmation(JunkCleaner& cleaner, std::uint64_t total) {
     ImGui::Text("Total: %s  \xE2\x80\x94  Are you sure?", formatSize(total).c_str());
     ImGui::Spacing();
     if (ImGui::Button("Yes, Delete", ImVec2(120, 0))) {
-        cleanSelectedLocations(cleaner);
+        cleanSelectedLocations(cleaner); // runs on after the modal has closed
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine(0, -1);
@@ -52,6 +69,7 @@ void drawConfirmation(JunkCleaner& cleaner, std::uint64_t total) {
 void AppState::drawCleanupTab(float width, float height) {
     JunkCleaner& cleaner = junkCleaner;
     buildJunkLocations(cleaner);
+    collectJunkWork(cleaner);
     measureJunkLocations(cleaner);
 
     ImGui::TextColored(toImVec4(paneHeadingColor), "JUNK FILE CLEANER");
@@ -71,20 +89,23 @@ void AppState::drawCleanupTab(float width, float height) {
     const std::uint64_t total = selectedJunkBytes(cleaner);
     ImGui::Text("Space to free: %s", formatSize(total).c_str());
     ImGui::SameLine(0, -1);
-    const bool nothingSelected = !anyJunkSelected(cleaner);
-    if (nothingSelected) {
+    const bool disabled = !anyJunkSelected(cleaner) || junkWorkRunning(cleaner);
+    if (disabled) {
         ImGui::BeginDisabled(true);
     }
     ImGui::PushStyleColor(ImGuiCol_Button, cleanButtonColor);
     if (ImGui::Button("Clean Selected", ImVec2(160, 28))) {
+        // The confirmation opens once the ticked locations are measured
+        // anew, so that it states what would be deleted now.
         cleanConfirmRequested = true;
+        measureSelectedLocations(cleaner);
     }
     ImGui::PopStyleColor(1);
-    if (nothingSelected) {
+    if (disabled) {
         ImGui::EndDisabled();
     }
 
-    if (cleanConfirmRequested) {
+    if (cleanConfirmRequested && !junkWorkRunning(cleaner)) {
         ImGui::OpenPopup("Confirm", 0);
         cleanConfirmRequested = false;
     }

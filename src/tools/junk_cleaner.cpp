@@ -1,8 +1,113 @@
 #include "tools/junk_cleaner.h"
 
-#include <optional>
+#include <utility>
 
 JunkCleaner junkCleaner;
+
+namespace {
+
+// What a job needs, copied on the UI thread when it starts.
+struct JobPlan {
+    JunkJob kind = JunkJob::None;
+    std::vector<std::pair<std::size_t, std::string>> rows = {}; // index and path
+    std::chrono::system_clock::time_point now;
+};
+
+void handOver(JunkHandover& handover, const std::function<void()>& hasNews, JunkUpdate update) {
+    {
+        const std::lock_guard lock(handover.mutex);
+        handover.updates.push_back(std::move(update));
+    }
+    if (hasNews) {
+        hasNews();
+    }
+}
+
+// The worker's body. A stop request ends it between two entries; what was
+// not finished is then not handed over.
+void runJob(std::stop_token stop, const JobPlan& plan, const std::shared_ptr<JunkHandover>& handover,
+            const std::function<void()>& hasNews) {
+    const CleaningContext context{.inUse = findFilesInUse(), .now = plan.now};
+    for (const auto& [row, path] : plan.rows) {
+        JunkUpdate done{.row = row};
+        if (plan.kind == JunkJob::CleanSelected) {
+            done.cleaned = true;
+            done.listed = emptyFolder(path, context, stop);
+            if (stop.stop_requested()) {
+                break;
+            }
+            handOver(*handover, hasNews, {.row = row, .activity = JunkActivity::Measuring});
+        }
+        done.contents = measureFolderContents(path, context, stop);
+        if (stop.stop_requested()) {
+            break;
+        }
+        handOver(*handover, hasNews, std::move(done));
+    }
+    {
+        const std::lock_guard lock(handover->mutex);
+        handover->finished = true;
+    }
+    if (hasNews) {
+        hasNews();
+    }
+}
+
+void startJob(JunkCleaner& cleaner, JunkJob kind, const std::vector<std::size_t>& rows) {
+    if (junkWorkRunning(cleaner)) {
+        return;
+    }
+    JobPlan plan{.kind = kind, .now = cleaner.clock()};
+    const JunkActivity shown =
+        kind == JunkJob::CleanSelected ? JunkActivity::Deleting : JunkActivity::Measuring;
+    for (const std::size_t row : rows) {
+        plan.rows.emplace_back(row, cleaner.junkLocations[row].path);
+        cleaner.junkLocations[row].activity = shown;
+    }
+    cleaner.job = kind;
+    cleaner.handover = std::make_shared<JunkHandover>();
+    // The thread of the last job has handed over its end already; assigning
+    // joins it.
+    cleaner.worker = std::jthread(runJob, std::move(plan), cleaner.handover, cleaner.hasNews);
+}
+
+std::vector<std::size_t> selectedRows(const JunkCleaner& cleaner) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < cleaner.junkSelected.size(); ++i) {
+        if (cleaner.junkSelected[i] != 0) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
+void apply(JunkCleaner& cleaner, const JunkUpdate& update) {
+    JunkLocation& location = cleaner.junkLocations[update.row];
+    location.activity = update.activity;
+    if (!update.contents) {
+        return;
+    }
+    location.size = update.contents->bytes;
+    location.kept = update.contents->kept;
+    location.measured = true;
+    if (update.cleaned) {
+        location.cleaned = true;
+        if (update.listed && holdsNothing(*update.contents)) {
+            cleaner.junkSelected[update.row] = 0;
+        }
+    }
+}
+
+void addPart(std::string& text, std::uint64_t count, const char* one, const char* many) {
+    if (count == 0) {
+        return;
+    }
+    text += text.empty() ? "kept " : ", ";
+    text += std::to_string(count);
+    text += count == 1 ? one : many;
+}
+
+} // namespace
 
 std::vector<JunkLocation> makeJunkLocations(const JunkFolderPaths& paths) {
     return {{.name = "Windows Temp Folder", .path = paths.windowsTemp},
@@ -23,13 +128,47 @@ void measureJunkLocations(JunkCleaner& cleaner) {
     if (cleaner.junkAllMeasured) {
         return;
     }
-    for (JunkLocation& location : cleaner.junkLocations) {
-        if (!location.measured) {
-            location.size = measureFolderContents(location.path);
-            location.measured = true;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < cleaner.junkLocations.size(); ++i) {
+        if (!cleaner.junkLocations[i].measured) {
+            rows.push_back(i);
         }
     }
-    cleaner.junkAllMeasured = true;
+    startJob(cleaner, JunkJob::MeasureAll, rows);
+}
+
+void measureSelectedLocations(JunkCleaner& cleaner) {
+    startJob(cleaner, JunkJob::MeasureSelected, selectedRows(cleaner));
+}
+
+void cleanSelectedLocations(JunkCleaner& cleaner) {
+    startJob(cleaner, JunkJob::CleanSelected, selectedRows(cleaner));
+}
+
+void collectJunkWork(JunkCleaner& cleaner) {
+    if (!junkWorkRunning(cleaner)) {
+        return;
+    }
+    std::vector<JunkUpdate> updates;
+    bool finished = false;
+    {
+        const std::lock_guard lock(cleaner.handover->mutex);
+        updates.swap(cleaner.handover->updates);
+        finished = cleaner.handover->finished;
+    }
+    for (const JunkUpdate& update : updates) {
+        apply(cleaner, update);
+    }
+    if (finished) {
+        // A job cut short leaves no location looking busy.
+        for (JunkLocation& location : cleaner.junkLocations) {
+            location.activity = JunkActivity::Idle;
+        }
+        if (cleaner.job == JunkJob::MeasureAll) {
+            cleaner.junkAllMeasured = true;
+        }
+        cleaner.job = JunkJob::None;
+    }
 }
 
 bool anyJunkSelected(const JunkCleaner& cleaner) {
@@ -51,18 +190,18 @@ std::uint64_t selectedJunkBytes(const JunkCleaner& cleaner) {
     return total;
 }
 
-void cleanSelectedLocations(JunkCleaner& cleaner) {
-    std::optional<FilesInUse> inUse;
-    for (std::size_t i = 0; i < cleaner.junkLocations.size(); ++i) {
-        if (cleaner.junkSelected[i] == 0) {
-            continue;
-        }
-        if (!inUse) {
-            inUse = findFilesInUse();
-        }
-        if (emptyFolder(cleaner.junkLocations[i].path, *inUse)) {
-            cleaner.junkLocations[i].size = 0;
-            cleaner.junkSelected[i] = 0;
-        }
-    }
+bool holdsNothing(const FolderContents& contents) {
+    return contents.bytes == 0 && contents.kept == KeptEntries{};
+}
+
+std::string keptEntriesText(const KeptEntries& kept) {
+    std::string text;
+    addPart(text, kept.filesInUse, " file in use", " files in use");
+    addPart(text, kept.foldersInUse, " folder in use", " folders in use");
+    addPart(text, kept.recent, " used in the last 24 hours", " used in the last 24 hours");
+    addPart(text, kept.othersOwn, " of another user", " of other users");
+    addPart(text, kept.notPermitted, " not permitted", " not permitted");
+    addPart(text, kept.special, " special file", " special files");
+    addPart(text, kept.unreadable, " unreadable", " unreadable");
+    return text;
 }

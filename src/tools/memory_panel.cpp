@@ -26,17 +26,33 @@ GaugeColor gaugeFillColor(float smoothedLoad) {
     return smoothedLoad > 85 ? GaugeColor{220, 50, 50} : GaugeColor{30, 144, 255};
 }
 
-void trimAllWorkingSets(const ProcessServices& processes) {
+void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop) {
     const auto ids = processes.listProcesses();
     if (!ids) {
         return;
     }
     const std::size_t count = std::min(ids->size(), maxTrimmedProcesses);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
         if ((*ids)[i] != 0) {
             processes.trimWorkingSet((*ids)[i]);
         }
     }
+}
+
+void startWorkingSetTrim(MemoryPanel& panel) {
+    if (trimRunning(panel)) {
+        return;
+    }
+    panel.trimming = std::make_shared<std::atomic<bool>>(true);
+    // The last trim's thread has cleared its flag already; assigning joins it.
+    panel.trimmer = std::jthread([processes = panel.processes, hasNews = panel.hasNews,
+                                  trimming = panel.trimming](std::stop_token stop) {
+        trimAllWorkingSets(processes, stop);
+        trimming->store(false);
+        if (hasNews) {
+            hasNews();
+        }
+    });
 }
 
 MemoryFigures updateMemoryPanel(MemoryPanel& panel) {

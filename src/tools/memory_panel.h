@@ -2,10 +2,14 @@
 
 #include "platform/memory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 // The figures one frame of the Ram tab shows, in whole units of 2^30 bytes.
@@ -45,15 +49,32 @@ inline constexpr std::size_t maxTrimmedProcesses = 1024;
 
 // Asks each of the first 1024 listed processes, in order, to give up its
 // working set. Identifier 0 and processes that refuse are passed over
-// silently; a failed listing does nothing.
-void trimAllWorkingSets(const ProcessServices& processes);
+// silently; a failed listing does nothing. A stop request ends it between two
+// processes.
+void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop = {});
 
-// The Ram tab's own state for the whole run. UI thread only.
+// The Ram tab's own state for the whole run. Everything but the trim's thread
+// and its flag is the UI thread's; the trim works on copies of the services.
 struct MemoryPanel {
     float smoothedLoad = 0; // the gauge, in percent
     std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
     ProcessServices processes;
+    // Called on the trim's thread when it ends, so that a window waiting for
+    // events can be woken. Set it before a trim starts.
+    std::function<void()> hasNews;
+    // Set from the start of a trim until its thread has finished the work.
+    std::shared_ptr<std::atomic<bool>> trimming = std::make_shared<std::atomic<bool>>(false);
+    // Declared last, so that it is asked to stop and joined before anything
+    // else goes.
+    std::jthread trimmer;
 };
+
+// Starts trimming every working set off the UI thread, unless a trim runs.
+void startWorkingSetTrim(MemoryPanel& panel);
+
+inline bool trimRunning(const MemoryPanel& panel) {
+    return panel.trimming->load();
+}
 
 // The program's one panel, reached by the Ram tab.
 extern MemoryPanel memoryPanel;

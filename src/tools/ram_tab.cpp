@@ -21,7 +21,7 @@ constexpr char explanation[] =
     "automated loop.";
 static_assert(sizeof(explanation) - 1 == 701);
 
-void drawFigures(const MemoryFigures& figures, const ProcessServices& processes) {
+void drawFigures(const MemoryFigures& figures, MemoryPanel& panel) {
     ImGui::BeginGroup();
     ImGui::SetWindowFontScale(1.5f);
     ImGui::TextColored(headingColor, "RAM INFORMATION");
@@ -40,9 +40,11 @@ void drawFigures(const MemoryFigures& figures, const ProcessServices& processes)
     ImGui::Spacing();
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 5));
+    ImGui::BeginDisabled(trimRunning(panel));
     if (ImGui::Button("Clean Ram", ImVec2(150, 40))) {
-        trimAllWorkingSets(processes);
+        startWorkingSetTrim(panel);
     }
+    ImGui::EndDisabled();
     ImGui::PopStyleVar(1);
     ImGui::EndGroup();
 }
@@ -83,7 +85,7 @@ void drawExplanation() {
 void AppState::drawRamTab(float, float) {
     MemoryPanel& panel = memoryPanel;
     const MemoryFigures figures = updateMemoryPanel(panel);
-    drawFigures(figures, panel.processes);
+    drawFigures(figures, panel);
     ImGui::SameLine(0, 50);
     drawGauge(panel.smoothedLoad);
     ImGui::SameLine(0, 50);

@@ -39,10 +39,11 @@ class ScopedEnvironment {
 };
 
 // A child process that holds a file open, or mapped with its descriptor
-// closed and every page of it read into memory, until the object goes.
+// closed and every page of it read into memory, or works in a folder, until
+// the object goes.
 class ChildHoldingFile {
   public:
-    enum class Hold { Open, Mapped };
+    enum class Hold { Open, Mapped, WorkingFolder };
 
     ChildHoldingFile(const std::string& path, Hold hold) {
         int ready[2];
@@ -54,6 +55,12 @@ class ChildHoldingFile {
         if (child_ == 0) {
             close(ready[0]);
             close(release[1]);
+            if (hold == Hold::WorkingFolder) {
+                char signal = chdir(path.c_str()) == 0 ? 1 : 0;
+                (void)!write(ready[1], &signal, 1);
+                (void)!read(release[0], &signal, 1);
+                _exit(0);
+            }
             const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             char signal = fd >= 0 ? 1 : 0;
             if (fd >= 0 && hold == Hold::Mapped) {

@@ -5,19 +5,56 @@
 #include "ui_driver.h"
 
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Holds the cleaner's worker at its first news until released (at the
+// latest when the object goes), so a test can draw frames while a job runs.
+class WorkerGate {
+  public:
+    WorkerGate() : released_(release_.get_future().share()) {}
+    ~WorkerGate() { release(); }
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+
+    std::function<void()> hasNews() {
+        return [this] {
+            if (!held_.exchange(true)) {
+                reached_.set_value();
+                released_.wait();
+            }
+        };
+    }
+    void waitUntilHeld() { reached_.get_future().wait(); }
+    void release() {
+        if (!done_) {
+            done_ = true;
+            release_.set_value();
+        }
+    }
+
+  private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    std::promise<void> reached_;
+    std::atomic<bool> held_{false};
+    bool done_ = false;
+};
 
 // The Cleanup tab over fixture folders: WINDIR, TEMP and XDG_CACHE_HOME point
 // into a scratch folder, and so does the fixed download cache, so no test can
-// reach a real location.
+// reach a real location. The cleaner's clock runs two days ahead, so every
+// entry the fixtures make is old enough to go.
 class CleanupTabTest : public ::testing::Test {
   protected:
     FixtureTree scratch;
     ScopedEnvironment windir{"WINDIR", scratch.folder("windows")};
+    ScopedEnvironment tmpdir{"TMPDIR", std::nullopt};
     ScopedEnvironment temp{"TEMP", scratch.folder("temp")};
     ScopedEnvironment cache{"XDG_CACHE_HOME", scratch.folder("cache")};
     std::string windowsTemp = scratch.folder("windows/Temp");
@@ -37,12 +74,23 @@ class CleanupTabTest : public ::testing::Test {
             paths.updateDownloads = downloads;
             return paths;
         };
+        junkCleaner.clock = [] { return std::chrono::system_clock::now() + 48h; };
         scratch.file("windows/Temp/setup.log", 1536);
         scratch.file("temp/a/b.tmp", 3 << 20);
         scratch.file("cache/thumbnails/large/t.png", 100);
         app.activeTab = Tab::Cleanup;
     }
     void TearDown() override { junkCleaner = JunkCleaner{}; }
+
+    // Draws frames until the cleaner's job has ended and its results show.
+    void settle() {
+        ui.frame(app);
+        while (junkWorkRunning(junkCleaner)) {
+            std::this_thread::sleep_for(1ms);
+            ui.frame(app);
+        }
+        ui.frame(app);
+    }
 
     // The four checkboxes of the last frame, in row order.
     std::vector<DrawnItem> checkboxes() const {
@@ -60,15 +108,23 @@ class CleanupTabTest : public ::testing::Test {
         ui.click(app, checkboxes().at(row).center());
     }
 
+    // Presses "Clean Selected" and waits for the ticked rows to be measured
+    // anew and the modal to be sized and placed.
     void openConfirmation() {
         ui.clickItem(app, "Clean Selected");
         ui.moveMouse(ImVec2(5, 790)); // off every button
-        ui.frames(app, 2);            // the modal is sized and placed
+        settle();
+        ui.frame(app);
+    }
+
+    void confirmDeletion() {
+        ui.clickItem(app, "Yes, Delete");
+        settle();
     }
 };
 
 TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
-    ui.frame(app);
+    settle();
     EXPECT_EQ(lookups, 1);
     EXPECT_TRUE(junkCleaner.junkAllMeasured);
     for (const char* text :
@@ -92,7 +148,7 @@ TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
 }
 
 TEST_F(CleanupTabTest, SizesStandOnTheNameLineAtWidthLessTwoHundred) {
-    ui.frame(app);
+    settle();
     const DrawnItem box = checkboxes().at(0);
     const auto size = ui.glyphBounds(ImRect(900, box.min.y, 1200, box.max.y));
     ASSERT_TRUE(size.has_value());
@@ -101,7 +157,7 @@ TEST_F(CleanupTabTest, SizesStandOnTheNameLineAtWidthLessTwoHundred) {
 }
 
 TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
-    ui.frame(app);
+    settle();
     tick(0);
     EXPECT_TRUE(ui.showsText("Space to free: 2 KB")) << "the click frame already counts the tick";
     tick(1);
@@ -114,7 +170,7 @@ TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
 }
 
 TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
-    ui.frame(app);
+    settle();
     tick(0);
     openConfirmation();
     EXPECT_FALSE(app.cleanConfirmRequested);
@@ -132,13 +188,12 @@ TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
 }
 
 TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUnticked) {
-    ui.frame(app);
+    settle();
     tick(0);
     tick(1);
     openConfirmation();
     EXPECT_TRUE(ui.showsText("Total: 3.0 MB  \u2014  Are you sure?"));
-    ui.clickItem(app, "Yes, Delete");
-    ui.frame(app);
+    confirmDeletion();
 
     EXPECT_TRUE(fs::is_directory(windowsTemp));
     EXPECT_TRUE(fs::is_empty(windowsTemp));
@@ -160,7 +215,7 @@ TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUntic
 }
 
 TEST_F(CleanupTabTest, SwitchingTabsNeitherMeasuresAgainNorUnticks) {
-    ui.frame(app);
+    settle();
     tick(1);
     scratch.file("windows/Temp/more.log", 1 << 20);
     ui.clickItem(app, "Overview");
@@ -168,9 +223,83 @@ TEST_F(CleanupTabTest, SwitchingTabsNeitherMeasuresAgainNorUnticks) {
     ui.clickItem(app, "Cleanup");
     ui.frame(app);
     EXPECT_EQ(lookups, 1);
+    EXPECT_FALSE(junkWorkRunning(junkCleaner));
     EXPECT_EQ(junkCleaner.junkLocations[0].size, 1536u);
     EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
+}
+
+TEST_F(CleanupTabTest, RowsShowMeasuringUntilTheirSizesAreIn) {
+    WorkerGate gate;
+    junkCleaner.hasNews = gate.hasNews();
+    ui.frame(app);
+    gate.waitUntilHeld(); // the first location is measured, the others wait
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("2 KB"));
+    EXPECT_TRUE(ui.showsText("Measuring..."));
+    EXPECT_FALSE(ui.showsText("3.0 MB"));
+    gate.release();
+    settle();
+    EXPECT_FALSE(ui.showsText("Measuring..."));
+    EXPECT_TRUE(ui.showsText("3.0 MB"));
+}
+
+TEST_F(CleanupTabTest, TheConfirmationStatesWhatTheTickedRowsHoldNow) {
+    settle();
+    tick(1);
+    scratch.file("temp/later.bin", 2'000'000);
+    scratch.file("windows/Temp/unticked.log", 5 << 20);
+    EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
+    openConfirmation();
+    EXPECT_TRUE(ui.showsText("Total: 4.9 MB  \u2014  Are you sure?")) << ui.text();
+    EXPECT_TRUE(ui.showsText("2 KB")) << "an unticked row is not measured again";
+    confirmDeletion();
+    EXPECT_TRUE(fs::is_empty(userTemp));
+    EXPECT_TRUE(fs::exists(windowsTemp + "/unticked.log"));
+}
+
+TEST_F(CleanupTabTest, WhatStaysIsShownWithItsReasonAndTheRowStaysTicked) {
+    const std::string held = scratch.file("temp/held.db", 700);
+    ChildHoldingFile holder(held, ChildHoldingFile::Hold::Open);
+    settle();
+    tick(1);
+    tick(0);
+    openConfirmation();
+    confirmDeletion();
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_FALSE(fs::exists(userTemp + "/a"));
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
+    EXPECT_TRUE(ui.showsText("   kept 1 file in use"));
+    EXPECT_TRUE(ui.showsText("Space to free: 0 B")) << "a file in use is not counted";
+}
+
+TEST_F(CleanupTabTest, TheFrameReturnsWhileADeletionRunsWithEveryStartDisabled) {
+    settle();
+    tick(0);
+    tick(1);
+    openConfirmation();
+    WorkerGate gate;
+    junkCleaner.hasNews = gate.hasNews();
+    ui.clickItem(app, "Yes, Delete");
+    gate.waitUntilHeld(); // the first location is emptied; the worker waits
+    ui.frames(app, 3);
+    EXPECT_TRUE(junkWorkRunning(junkCleaner));
+    EXPECT_FALSE(ui.showsText("permanently deleted")) << "the modal closed at once";
+    EXPECT_TRUE(ui.showsText("Measuring...")) << ui.text();
+    EXPECT_TRUE(ui.showsText("Deleting..."));
+    EXPECT_TRUE(fs::exists(userTemp + "/a/b.tmp")) << "the second location waits its turn";
+    ui.click(app, checkboxes().at(2).center());
+    EXPECT_EQ(junkCleaner.junkSelected[2], 0) << "ticks wait for the job";
+    ui.clickItem(app, "Clean Selected");
+    ui.frame(app);
+    EXPECT_FALSE(app.cleanConfirmRequested) << "no new job while one runs";
+
+    gate.release();
+    settle();
+    EXPECT_TRUE(fs::is_empty(windowsTemp));
+    EXPECT_TRUE(fs::is_empty(userTemp));
+    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_FALSE(ui.showsText("Deleting..."));
 }
 
 } // namespace

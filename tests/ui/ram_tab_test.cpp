@@ -2,9 +2,13 @@
 #include "tools/memory_panel.h"
 #include "ui_driver.h"
 
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::uint64_t gib = 1ull << 30;
 constexpr float tabTop = 58; // where the main window leaves the cursor
@@ -21,6 +25,7 @@ class RamTabTest : public ::testing::Test {
         MemoryStatus{static_cast<std::uint64_t>(15.9 * gib), static_cast<std::uint64_t>(7.1 * gib), 50};
     unsigned long errorNumber = 0;
     int queries = 0;
+    std::mutex trimmedMutex; // the trim runs on a thread of its own
     std::vector<ProcessId> trimmed;
 
     void SetUp() override {
@@ -31,12 +36,27 @@ class RamTabTest : public ::testing::Test {
         };
         memoryPanel.processes.listProcesses = [] { return std::vector<ProcessId>{0, 1, 4242}; };
         memoryPanel.processes.trimWorkingSet = [this](ProcessId id) {
+            const std::lock_guard lock(trimmedMutex);
             trimmed.push_back(id);
             return true;
         };
         app.activeTab = Tab::Ram;
     }
     void TearDown() override { memoryPanel = MemoryPanel{}; }
+
+    std::vector<ProcessId> trimmedSoFar() {
+        const std::lock_guard lock(trimmedMutex);
+        return trimmed;
+    }
+
+    // Draws frames until the trim has ended.
+    void settle() {
+        ui.frame(app);
+        while (trimRunning(memoryPanel)) {
+            std::this_thread::sleep_for(1ms);
+            ui.frame(app);
+        }
+    }
 
     // The gauge's left edge: the first pixel of its dark background along a
     // line through its upper part, where no fill reaches below 90 %.
@@ -114,18 +134,50 @@ TEST_F(RamTabTest, AFailedQueryPrintsItsErrorNumberEveryFrameAndShowsZeros) {
     EXPECT_LT(memoryPanel.smoothedLoad, 40.0f) << "the gauge sinks";
 }
 
-TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceInTheFrameOfTheClick) {
+TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceFromTheClickOn) {
     ui.frame(app);
     ui.moveMouse(ui.item("Clean Ram").center());
     ui.frame(app);
     ui.pressMouse();
     ui.frame(app);
-    EXPECT_TRUE(trimmed.empty());
+    EXPECT_TRUE(trimmedSoFar().empty());
     ui.releaseMouse();
     ui.frame(app);
-    EXPECT_EQ(trimmed, (std::vector<ProcessId>{1, 4242}));
+    EXPECT_TRUE(trimRunning(memoryPanel) || trimmedSoFar().size() == 2) << "the click starts the trim";
+    settle();
+    EXPECT_EQ(trimmedSoFar(), (std::vector<ProcessId>{1, 4242}));
     ui.frames(app, 3);
-    EXPECT_EQ(trimmed.size(), 2u);
+    EXPECT_EQ(trimmedSoFar().size(), 2u);
+}
+
+TEST_F(RamTabTest, TheFrameReturnsWhileTheTrimRunsAndTheButtonWaitsForIt) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> reached;
+    memoryPanel.processes.trimWorkingSet = [&, first = true](ProcessId id) mutable {
+        if (std::exchange(first, false)) {
+            reached.set_value();
+            released.wait();
+        }
+        const std::lock_guard lock(trimmedMutex);
+        trimmed.push_back(id);
+        return true;
+    };
+    int news = 0;
+    memoryPanel.hasNews = [&news] { ++news; };
+    ui.frame(app);
+    ui.clickItem(app, "Clean Ram");
+    reached.get_future().wait(); // the trim is stuck at its first process
+    ui.frames(app, 3);
+    EXPECT_TRUE(trimRunning(memoryPanel));
+    EXPECT_TRUE(ui.showsText("Memory Usage: 50%")) << "the tab goes on drawing";
+    ui.clickItem(app, "Clean Ram");
+    release.set_value();
+    settle();
+    EXPECT_EQ(trimmedSoFar(), (std::vector<ProcessId>{1, 4242}))
+        << "the second click found the button disabled";
+    memoryPanel.trimmer.join(); // it tells its news after clearing its flag
+    EXPECT_EQ(news, 1);
 }
 
 TEST_F(RamTabTest, SwitchingTabsResumesTheGaugeWhereItStood) {

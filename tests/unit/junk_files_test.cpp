@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <map>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,6 +19,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A pass as it would run two days from now, when every entry the fixtures
+// make is old; entries meant to be recent are touched to within its last day.
+CleaningContext twoDaysLater(FilesInUse inUse = {}) {
+    return {.inUse = std::move(inUse), .now = std::chrono::system_clock::now() + 48h};
+}
+
+// Sets the access and modification times of `path`, not following a link.
+void touch(const std::string& path, std::chrono::system_clock::time_point accessed,
+           std::chrono::system_clock::time_point modified) {
+    const auto toTimespec = [](std::chrono::system_clock::time_point time) {
+        const auto since = time.time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+        return timespec{.tv_sec = seconds.count(),
+                        .tv_nsec =
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()};
+    };
+    const timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
 
 // An environment of the test's own, recording the order of the lookups.
 struct FakeEnvironment {
@@ -39,9 +63,16 @@ TEST(JunkFilesTest, FolderPathsFollowTheEnvironmentWithTheirFallbacks) {
         {{{"WINDIR", "/w"}, {"TEMP", "/t"}, {"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}},
          {"/w/Temp", "/t", "/c/thumbnails", "/var/cache/apt/archives"}},
         {{{"HOME", "/h"}}, {"/var/tmp", "/tmp", "/h/.cache/thumbnails", "/var/cache/apt/archives"}},
-        // A set variable is used as it is, even empty; an empty XDG_CACHE_HOME counts as unset.
+        // A value that is not an absolute path, empty or relative, counts as unset.
         {{{"WINDIR", ""}, {"TEMP", ""}, {"XDG_CACHE_HOME", ""}, {"HOME", "/h"}},
-         {"/Temp", "", "/h/.cache/thumbnails", "/var/cache/apt/archives"}},
+         {"/var/tmp", "/tmp", "/h/.cache/thumbnails", "/var/cache/apt/archives"}},
+        {{{"WINDIR", "w"}, {"TEMP", "."}, {"XDG_CACHE_HOME", "cache"}, {"HOME", "/h"}},
+         {"/var/tmp", "/tmp", "/h/.cache/thumbnails", "/var/cache/apt/archives"}},
+        // The user's temporary folder is TMPDIR first, then TEMP.
+        {{{"TMPDIR", "/td"}, {"TEMP", "/t"}, {"HOME", "/h"}},
+         {"/var/tmp", "/td", "/h/.cache/thumbnails", "/var/cache/apt/archives"}},
+        {{{"TMPDIR", "td"}, {"TEMP", "/t"}, {"HOME", "/h"}},
+         {"/var/tmp", "/t", "/h/.cache/thumbnails", "/var/cache/apt/archives"}},
     };
     for (const Case& c : cases) {
         FakeEnvironment environment{.values = c.values};
@@ -73,19 +104,24 @@ struct Location {
 
 TEST(JunkFilesTest, MeasuringCountsRegularFilesWithoutFollowingLinks) {
     Location location;
-    EXPECT_EQ(measureFolderContents(location.top), 1636u);
+    const FolderContents contents = measureFolderContents(location.top, twoDaysLater());
+    EXPECT_EQ(contents.bytes, 1636u);
+    EXPECT_EQ(contents.kept, KeptEntries{});
 }
 
 TEST(JunkFilesTest, MeasuringAMissingFolderOrAFileGivesZero) {
     FixtureTree scratch;
-    EXPECT_EQ(measureFolderContents(scratch.pathOf("missing")), 0u);
-    EXPECT_EQ(measureFolderContents(scratch.file("plain", 10)), 0u);
-    EXPECT_EQ(measureFolderContents(scratch.folder("empty")), 0u);
+    for (const std::string& path :
+         {scratch.pathOf("missing"), scratch.file("plain", 10), scratch.folder("empty")}) {
+        const FolderContents contents = measureFolderContents(path, twoDaysLater());
+        EXPECT_EQ(contents.bytes, 0u) << path;
+        EXPECT_EQ(contents.kept, KeptEntries{}) << path;
+    }
 }
 
 TEST(JunkFilesTest, EmptyingRemovesEverythingInsideButNotTheFolderNorLinkTargets) {
     Location location;
-    EXPECT_TRUE(emptyFolder(location.top, {}));
+    EXPECT_TRUE(emptyFolder(location.top, twoDaysLater()));
     EXPECT_TRUE(fs::is_directory(location.top));
     EXPECT_TRUE(fs::is_empty(location.top));
     EXPECT_TRUE(fs::exists(location.outside + "/keep.txt"));
@@ -94,9 +130,9 @@ TEST(JunkFilesTest, EmptyingRemovesEverythingInsideButNotTheFolderNorLinkTargets
 
 TEST(JunkFilesTest, EmptyingAFolderThatCannotBeOpenedFails) {
     FixtureTree scratch;
-    EXPECT_FALSE(emptyFolder(scratch.pathOf("missing"), {}));
+    EXPECT_FALSE(emptyFolder(scratch.pathOf("missing"), twoDaysLater()));
     const std::string file = scratch.file("plain", 10);
-    EXPECT_FALSE(emptyFolder(file, {}));
+    EXPECT_FALSE(emptyFolder(file, twoDaysLater()));
     EXPECT_TRUE(fs::exists(file));
 }
 
@@ -104,8 +140,8 @@ TEST(JunkFilesTest, TheTopFolderMayBeALinkToTheLocation) {
     Location location;
     const std::string link = location.scratch.pathOf("temp-link");
     fs::create_directory_symlink(location.top, link);
-    EXPECT_EQ(measureFolderContents(link), 1636u);
-    EXPECT_TRUE(emptyFolder(link, {}));
+    EXPECT_EQ(measureFolderContents(link, twoDaysLater()).bytes, 1636u);
+    EXPECT_TRUE(emptyFolder(link, twoDaysLater()));
     EXPECT_TRUE(fs::is_empty(location.top));
     EXPECT_TRUE(fs::is_symlink(link));
 }
@@ -130,8 +166,10 @@ TEST(JunkFilesTest, SocketsFifosAndDeviceNodesStayWithTheFoldersHoldingThem) {
     scratch.folder("l/device-here");
     const bool device = mknod((top + "/device-here/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 
-    EXPECT_EQ(measureFolderContents(top), 20u);
-    EXPECT_TRUE(emptyFolder(top, {}));
+    const FolderContents contents = measureFolderContents(top, twoDaysLater());
+    EXPECT_EQ(contents.bytes, 20u);
+    EXPECT_EQ(contents.kept, (KeptEntries{.special = device ? 3u : 2u}));
+    EXPECT_TRUE(emptyFolder(top, twoDaysLater()));
 
     EXPECT_FALSE(fs::exists(top + "/gone.tmp"));
     EXPECT_FALSE(fs::exists(top + "/pipe-here/gone-too"));
@@ -157,8 +195,12 @@ TEST(JunkFilesTest, FilesInUseStayWithTheFoldersHoldingThemAndEverythingElseGoes
 
     ChildHoldingFile openByChild(open, ChildHoldingFile::Hold::Open);
     ChildHoldingFile mappedByChild(mapped, ChildHoldingFile::Hold::Mapped);
-    const FilesInUse inUse = findFilesInUse();
-    EXPECT_TRUE(emptyFolder(top, inUse));
+    const CleaningContext context = twoDaysLater(findFilesInUse());
+    const FolderContents before = measureFolderContents(top, context);
+    EXPECT_EQ(before.bytes, 30u) << "what is in use is not counted";
+    EXPECT_EQ(before.kept, (KeptEntries{.filesInUse = 3}));
+    EXPECT_TRUE(emptyFolder(top, context));
+    EXPECT_EQ(measureFolderContents(top, context).kept, before.kept) << "they stay, and say why";
 
     EXPECT_TRUE(fs::exists(open));
     EXPECT_TRUE(fs::exists(mapped));
@@ -184,7 +226,18 @@ bool withoutRootRights(const std::function<bool()>& check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmpty) {
+// Hands `paths` to the user "nobody" when running as root, so that a check
+// run without root rights finds them its own.
+void giveToUnprivilegedUser(std::initializer_list<std::string> paths) {
+    if (geteuid() != 0) {
+        return;
+    }
+    for (const std::string& path : paths) {
+        ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0) << path;
+    }
+}
+
+TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmptyAndNotPermitted) {
     FixtureTree scratch;
     fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     const std::string top = scratch.folder("l");
@@ -194,13 +247,19 @@ TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmpty) {
     fs::permissions(top, fs::perms::all);
     fs::permissions(top + "/sub", fs::perms::all);
     fs::permissions(top + "/locked", fs::perms::owner_all);
+    giveToUnprivilegedUser({top, top + "/file", top + "/sub", top + "/sub/file"});
+    const CleaningContext context = twoDaysLater();
 
-    EXPECT_TRUE(withoutRootRights(
-        [&] { return measureFolderContents(top) == 30 && measureFolderContents(top + "/locked") == 0; }));
-    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top + "/locked", {}); }))
+    EXPECT_TRUE(withoutRootRights([&] {
+        const FolderContents all = measureFolderContents(top, context);
+        const FolderContents locked = measureFolderContents(top + "/locked", context);
+        return all.bytes == 30 && all.kept == KeptEntries{.notPermitted = 1} && locked.bytes == 0 &&
+               locked.kept == KeptEntries{.notPermitted = 1};
+    }));
+    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top + "/locked", context); }))
         << "listed as empty, so the location is done with";
     EXPECT_TRUE(fs::exists(secret));
-    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top, {}); }));
+    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top, context); }));
     EXPECT_FALSE(fs::exists(top + "/file"));
     EXPECT_FALSE(fs::exists(top + "/sub"));
     EXPECT_TRUE(fs::exists(secret));
@@ -221,8 +280,10 @@ TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {
     ASSERT_TRUE(bound.mounted());
     scratch.file("l/tmpfs/inside", 1000);
 
-    EXPECT_EQ(measureFolderContents(top), 100u);
-    EXPECT_TRUE(emptyFolder(top, {}));
+    const FolderContents contents = measureFolderContents(top, twoDaysLater());
+    EXPECT_EQ(contents.bytes, 100u);
+    EXPECT_EQ(contents.kept, (KeptEntries{.special = 2}));
+    EXPECT_TRUE(emptyFolder(top, twoDaysLater()));
     EXPECT_FALSE(fs::exists(top + "/outside"));
     EXPECT_TRUE(fs::exists(top + "/tmpfs/inside"));
     EXPECT_TRUE(fs::exists(top + "/bound/precious")) << "a bind mount of the same filesystem is a mount too";
@@ -254,10 +315,234 @@ TEST(JunkFilesTest, AProtectedFolderIsNeverEmptied) {
     ScopedEnvironment homeVariable("HOME", home);
     fs::create_directory_symlink(home, scratch.pathOf("temp"));
 
-    EXPECT_EQ(measureFolderContents(scratch.pathOf("temp")), 10u) << "it is measured as usual";
-    EXPECT_FALSE(emptyFolder(scratch.pathOf("temp"), {}));
-    EXPECT_FALSE(emptyFolder(home, {}));
+    EXPECT_EQ(measureFolderContents(scratch.pathOf("temp"), twoDaysLater()).bytes, 10u)
+        << "it is measured as usual";
+    EXPECT_FALSE(emptyFolder(scratch.pathOf("temp"), twoDaysLater()));
+    EXPECT_FALSE(emptyFolder(home, twoDaysLater()));
     EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST(JunkFilesTest, EntriesUsedInTheLastDayStayAndAreNotCounted) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    scratch.file("l/old.tmp", 100);
+    const std::string accessed = scratch.file("l/accessed.tmp", 1000);
+    const std::string modified = scratch.file("l/modified.tmp", 2000);
+    // A folder used lately keeps its place, though its old files go.
+    const std::string recentFolder = scratch.folder("l/recent-folder");
+    scratch.file("l/recent-folder/old.tmp", 10);
+    // A recent file keeps the old folder holding it, which is not counted itself.
+    const std::string oldFolder = scratch.folder("l/old-folder");
+    const std::string inner = scratch.file("l/old-folder/inner.tmp", 4000);
+    scratch.file("l/old-folder/old.tmp", 20);
+
+    const CleaningContext context = twoDaysLater();
+    const auto longBefore = context.now - 72h;
+    const auto withinTheDay = context.now - 1h;
+    touch(accessed, withinTheDay, longBefore);
+    touch(modified, longBefore, withinTheDay);
+    touch(inner, longBefore, context.now - 23h);
+    touch(recentFolder, withinTheDay, longBefore);
+
+    const FolderContents before = measureFolderContents(top, context);
+    EXPECT_EQ(before.bytes, 130u);
+    EXPECT_EQ(before.kept, (KeptEntries{.recent = 4}));
+    EXPECT_TRUE(emptyFolder(top, context));
+    for (const std::string& kept : {accessed, modified, recentFolder, inner}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+    EXPECT_FALSE(fs::exists(top + "/old.tmp"));
+    EXPECT_FALSE(fs::exists(top + "/recent-folder/old.tmp"));
+    EXPECT_FALSE(fs::exists(top + "/old-folder/old.tmp"));
+    const FolderContents after = measureFolderContents(top, context);
+    EXPECT_EQ(after.bytes, 0u);
+    EXPECT_EQ(after.kept, before.kept);
+}
+
+TEST(JunkFilesTest, AFileMadeASecondAgoStaysWhateverItsTimesSay) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    const std::string lock = scratch.file("l/app.lock", 10);
+    const CleaningContext now{.inUse = {}, .now = std::chrono::system_clock::now()};
+    // Back-dated times cannot hide that the file changed just now.
+    touch(lock, now.now - 72h, now.now - 72h);
+    EXPECT_EQ(measureFolderContents(top, now).kept, (KeptEntries{.recent = 1}));
+    EXPECT_TRUE(emptyFolder(top, now));
+    EXPECT_TRUE(fs::exists(lock));
+}
+
+// Runs `check` in a child process with the user and group `id`, which
+// another test user owns nothing of. True when it returned true.
+bool asUser(uid_t id, const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool switched = setgid(id) == 0 && setuid(id) == 0;
+        _exit(switched && check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(JunkFilesTest, AUserOtherThanRootDeletesOnlyWhatItOwnsAndRootDeletesAnyonesOldFiles) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's files needs root";
+    }
+    constexpr uid_t owner = 64001;
+    constexpr uid_t other = 64002;
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    ASSERT_EQ(chmod(top.c_str(), 01777), 0); // shared, like a temporary folder
+    const std::string own = scratch.file("l/own.tmp", 100);
+    const std::string ownFolder = scratch.folder("l/own-folder");
+    const std::string ownInner = scratch.file("l/own-folder/inner.tmp", 10);
+    const std::string others = scratch.file("l/others.tmp", 1000);
+    const std::string othersFolder = scratch.folder("l/others-folder");
+    const std::string othersInner = scratch.file("l/others-folder/inner.tmp", 2000);
+    for (const std::string& path : {own, ownFolder, ownInner}) {
+        ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
+    }
+    for (const std::string& path : {others, othersFolder, othersInner}) {
+        ASSERT_EQ(lchown(path.c_str(), other, other), 0);
+    }
+    const CleaningContext context = twoDaysLater();
+
+    EXPECT_TRUE(asUser(owner, [&] {
+        const FolderContents contents = measureFolderContents(top, context);
+        return contents.bytes == 110 && contents.kept == KeptEntries{.othersOwn = 2};
+    }));
+    EXPECT_TRUE(asUser(owner, [&] { return emptyFolder(top, context); }));
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(fs::exists(ownFolder));
+    EXPECT_TRUE(fs::exists(others));
+    EXPECT_TRUE(fs::exists(othersInner));
+
+    EXPECT_EQ(measureFolderContents(top, context).bytes, 3000u) << "root measures every user's files";
+    EXPECT_TRUE(emptyFolder(top, context));
+    EXPECT_TRUE(fs::is_empty(top));
+}
+
+TEST(JunkFilesTest, AProcessWorkingFolderAndTheFoldersAboveItStayTheirOldFilesGo) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    const std::string work = scratch.folder("l/project/build");
+    scratch.file("l/project/notes.tmp", 10);
+    scratch.file("l/project/build/out.o", 20);
+    scratch.file("l/elsewhere/x.tmp", 40);
+    ChildHoldingFile worker(work, ChildHoldingFile::Hold::WorkingFolder);
+
+    const CleaningContext context = twoDaysLater(findFilesInUse());
+    const FolderContents before = measureFolderContents(top, context);
+    EXPECT_EQ(before.bytes, 70u);
+    EXPECT_EQ(before.kept, (KeptEntries{.foldersInUse = 1})) << "the folder above it is kept by it";
+    EXPECT_TRUE(emptyFolder(top, context));
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_FALSE(fs::exists(top + "/project/notes.tmp"));
+    EXPECT_FALSE(fs::exists(top + "/elsewhere"));
+    EXPECT_EQ(measureFolderContents(top, context).kept, before.kept);
+}
+
+// Marks a file immutable for the life of the object, where the filesystem
+// and the user's rights allow it.
+class ScopedImmutable {
+  public:
+    explicit ScopedImmutable(const std::string& path) : path_(path) { applied_ = setFlag(true); }
+    ~ScopedImmutable() {
+        if (applied_) {
+            setFlag(false);
+        }
+    }
+    ScopedImmutable(const ScopedImmutable&) = delete;
+    ScopedImmutable& operator=(const ScopedImmutable&) = delete;
+    bool applied() const { return applied_; }
+
+  private:
+    bool setFlag(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return done;
+    }
+    std::string path_;
+    bool applied_ = false;
+};
+
+TEST(JunkFilesTest, AnImmutableFileStaysAsNotPermittedWithTheFolderHoldingIt) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    const std::string fixed = scratch.file("l/sub/fixed.dat", 300);
+    scratch.file("l/sub/loose.tmp", 10);
+    ScopedImmutable immutable(fixed);
+    if (!immutable.applied()) {
+        GTEST_SKIP() << "this filesystem or user cannot mark a file immutable";
+    }
+    const FolderContents before = measureFolderContents(top, twoDaysLater());
+    EXPECT_EQ(before.bytes, 10u);
+    EXPECT_EQ(before.kept, (KeptEntries{.notPermitted = 1}));
+    EXPECT_TRUE(emptyFolder(top, twoDaysLater()));
+    EXPECT_TRUE(fs::exists(fixed));
+    EXPECT_FALSE(fs::exists(top + "/sub/loose.tmp"));
+    EXPECT_EQ(measureFolderContents(top, twoDaysLater()).kept, before.kept);
+}
+
+TEST(JunkFilesTest, FilesInAFolderTheUserMayNotWriteStayAsNotPermitted) {
+    FixtureTree scratch;
+    fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const std::string top = scratch.folder("l");
+    const std::string sealed = scratch.folder("l/sealed");
+    const std::string inside = scratch.file("l/sealed/a.tmp", 50);
+    scratch.file("l/loose.tmp", 5);
+    giveToUnprivilegedUser({top, inside, top + "/loose.tmp"});
+    fs::permissions(top, fs::perms::all);
+    // Root's folder for the unprivileged user, or the user's own made read-only.
+    ASSERT_EQ(chmod(sealed.c_str(), geteuid() == 0 ? 0755 : 0555), 0);
+    const CleaningContext context = twoDaysLater();
+
+    EXPECT_TRUE(withoutRootRights([&] {
+        const FolderContents contents = measureFolderContents(top, context);
+        return contents.bytes == 5 && contents.kept == KeptEntries{.notPermitted = 1};
+    }));
+    EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top, context); }));
+    EXPECT_TRUE(fs::exists(inside));
+    EXPECT_FALSE(fs::exists(top + "/loose.tmp"));
+}
+
+TEST(JunkFilesTest, AChainDeeperThanTheOpenFilesLimitIsMeasuredAndEmptiedToTheBottom) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    scratch.chain("l", "d", 1500, 0, 700);
+    // In a child whose open-files limit is far below the depth.
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit few{64, 64};
+        const bool limited = setrlimit(RLIMIT_NOFILE, &few) == 0;
+        const FolderContents contents = measureFolderContents(top, twoDaysLater());
+        const bool measured = contents.bytes == 700 && contents.kept == KeptEntries{};
+        _exit(limited && measured && emptyFolder(top, twoDaysLater()) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_empty(top));
+}
+
+TEST(JunkFilesTest, AStoppedPassDeletesNothingMoreAndSaysItDidNotFinish) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    scratch.file("l/a.tmp", 10);
+    scratch.file("l/b/c.tmp", 20);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(emptyFolder(top, twoDaysLater(), stop.get_token()));
+    EXPECT_TRUE(fs::exists(top + "/a.tmp"));
+    EXPECT_TRUE(fs::exists(top + "/b/c.tmp"));
+    EXPECT_EQ(measureFolderContents(top, twoDaysLater()).bytes, 30u);
 }
 
 } // namespace

@@ -28,11 +28,17 @@ std::vector<std::string> protectedFolders() {
     return folders;
 }
 
+// Only an absolute path (a drive and its root, or a network share) is taken;
+// anything else counts as unset.
+const char* absolutePath(const char* value) {
+    return value != nullptr && fs::path(value).is_absolute() ? value : nullptr;
+}
+
 } // namespace
 
 JunkFolderPaths junkFolderPaths(const EnvironmentLookup& getEnvironment) {
-    const char* windir = getEnvironment("WINDIR");
-    const char* temp = getEnvironment("TEMP");
+    const char* windir = absolutePath(getEnvironment("WINDIR"));
+    const char* temp = absolutePath(getEnvironment("TEMP"));
     return {.windowsTemp = std::string(windir != nullptr ? windir : "C:\\Windows") + "\\Temp",
             .userTemp = temp != nullptr ? temp : "C:\\Temp",
             .prefetch = "C:\\Windows\\Prefetch",
@@ -49,11 +55,15 @@ bool isProtectedFolder(const std::string& path) {
     return false;
 }
 
-std::uint64_t measureFolderContents(const std::string& path) {
-    std::uint64_t bytes = 0;
+// Windows keeps no rule of its own: whatever the system lets go is deleted,
+// so the context is not needed.
+FolderContents measureFolderContents(const std::string& path, const CleaningContext&, std::stop_token stop) {
+    FolderContents contents;
+    std::uint64_t& bytes = contents.bytes;
     std::error_code error;
     fs::recursive_directory_iterator it(fs::path(path), fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    for (; !error && !stop.stop_requested() && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
         std::error_code ignored;
         if (isLink(*it)) {
             it.disable_recursion_pending(); // volume mount points are junctions too
@@ -61,7 +71,7 @@ std::uint64_t measureFolderContents(const std::string& path) {
             bytes += it->file_size(ignored);
         }
     }
-    return bytes;
+    return contents;
 }
 
 // Windows itself refuses to delete a file that is open.
@@ -69,13 +79,16 @@ FilesInUse findFilesInUse() {
     return {};
 }
 
-bool emptyFolder(const std::string& path, const FilesInUse&) {
+bool emptyFolder(const std::string& path, const CleaningContext&, std::stop_token stop) {
     if (isProtectedFolder(path)) {
         return false;
     }
     std::error_code error;
     fs::directory_iterator it(fs::path(path), fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (stop.stop_requested()) {
+            return false;
+        }
         std::error_code ignored;
         if (isLink(*it)) {
             fs::remove(it->path(), ignored);
