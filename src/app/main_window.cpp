@@ -1,6 +1,8 @@
 #include "app/app_state.h"
 #include "imgui.h"
 #include "platform/volume.h"
+#include "tools/junk_cleaner.h"
+#include "tools/memory_panel.h"
 
 #include <GLFW/glfw3.h>
 #include <array>
@@ -25,6 +27,22 @@ std::shared_ptr<const ScanResults> AppState::publishedResults() {
     std::shared_ptr<const ScanResults> results = scan.results();
     views.follow(results->generation);
     return results;
+}
+
+bool AppState::animating() const {
+    return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
+}
+
+AppState::BackgroundWork AppState::backgroundWork() const {
+    return {.scanning = scan.scanning,
+            .cleaning = junkWorkRunning(junkCleaner),
+            .trimming = trimRunning(memoryPanel)};
+}
+
+void AppState::setNewsHandler(const std::function<void()>& handler) {
+    scan.setNewsHandler(handler);
+    junkCleaner.hasNews = handler;
+    memoryPanel.hasNews = handler;
 }
 
 void AppState::drawMainWindow(GLFWwindow* window) {

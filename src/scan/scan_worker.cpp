@@ -3,6 +3,7 @@
 #include "scan/scan_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <new>
@@ -13,6 +14,8 @@ namespace {
 constexpr std::uint64_t largeFileThreshold = 52428800;
 constexpr std::size_t largeFileLimit = 100;
 constexpr std::uint64_t statusRefreshInterval = 100;
+// Progress is announced at most this often, checked where the status text is refreshed.
+constexpr std::chrono::milliseconds newsInterval{33};
 
 CategoryId categoryOfFileName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
@@ -147,6 +150,7 @@ class TreeBuilder {
 void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
     DirectoryWalk walk(rootPath);
     WalkEvent event;
+    auto lastNews = std::chrono::steady_clock::now();
     while (!state.stopRequested && walk.next(event)) {
         if (event.kind == WalkEventKind::FolderEnd) {
             tree.leaveFolder(event.unreadable);
@@ -156,6 +160,11 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
         // at a multiple of the interval shows its path.
         if (state.filesScanned % statusRefreshInterval == 0) {
             state.setStatusText(tree.pathOf(event.name));
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastNews >= newsInterval) {
+                state.announceNews();
+                lastNews = now;
+            }
         }
         switch (event.kind) {
         case WalkEventKind::Folder:
@@ -183,8 +192,8 @@ void publish(ScanState& state, TreeBuilder& tree) {
 }
 
 // The worker thread. Nothing escapes it: running out of memory ends the walk
-// early and publishes what was gathered; `scanning` is cleared last whatever
-// happened.
+// early and publishes what was gathered; `scanning` is cleared whatever
+// happened, and only then is the end announced.
 void scanWorker(ScanState& state, std::string rootPath) {
     bool outOfMemory = false;
     try {
@@ -207,6 +216,7 @@ void scanWorker(ScanState& state, std::string rootPath) {
         // The status keeps the last path shown; `scanning` still ends below.
     }
     state.scanning = false;
+    state.announceNews();
 }
 
 } // namespace

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The Overview's figures, kept apart from its drawing. Pure.
-
-// "Scan / Drive" for the drive "/", "Scan C:\ Drive" for "C:\".
-std::string scanButtonLabel(const std::string& drivePath);
 
 // Blue up to 80 percent used, red above.
 Rgba usageBarColor(float usedPercent);
@@ -26,3 +24,8 @@ std::string scanningPathText(const std::string& statusText);
 
 // A percentage as the bars' overlays print it, "42.0%".
 std::string percentText(float percent);
+
+// Whether the status text left by the last scan tells of a failure, which
+// the Overview keeps showing until the next scan starts: anything but no
+// text, "Scan complete!" and "Scan stopped.".
+bool isScanFailure(std::string_view statusText);

@@ -1,9 +1,11 @@
 #include "ui_driver.h"
 
 #include "app/app_state.h"
+#include "app/fonts.h"
 #include "app/theme.h"
 #include "imgui_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <gtest/gtest.h>
@@ -29,6 +31,13 @@ bool contains(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 p) {
 
 bool insideClip(const ImVec4& clip, ImVec2 p) {
     return p.x >= clip.x && p.y >= clip.y && p.x < clip.z && p.y < clip.w;
+}
+
+// A packed colour's red, green and blue as 0..255.
+UiDriver::Color colorOf(ImU32 packed) {
+    const ImVec4 c = ImGui::ColorConvertU32ToFloat4(packed);
+    return UiDriver::Color{static_cast<int>(std::lround(c.x * 255)), static_cast<int>(std::lround(c.y * 255)),
+                           static_cast<int>(std::lround(c.z * 255))};
 }
 
 } // namespace
@@ -69,6 +78,7 @@ UiDriver::UiDriver(float width, float height) : width_(width), height_(height) {
     io.ConfigErrorRecoveryEnableDebugLog = false;
     ImGui::StyleColorsDark();
     applyTheme();
+    loadFonts();
     context_->TestEngine = this;
     context_->TestEngineHookItems = true;
 }
@@ -144,10 +154,7 @@ void UiDriver::frame(const std::function<void()>& draw) {
                     ImRect box(a.pos, a.pos);
                     box.Add(b.pos);
                     box.Add(c.pos);
-                    const ImVec4 color = ImGui::ColorConvertU32ToFloat4(a.col);
-                    glyphs_.push_back({box, Color{static_cast<int>(std::lround(color.x * 255)),
-                                                  static_cast<int>(std::lround(color.y * 255)),
-                                                  static_cast<int>(std::lround(color.z * 255))}});
+                    glyphs_.push_back({box, a.col});
                     continue;
                 }
                 // Anti-aliased fringes fade to transparent at their outer edge; keep
@@ -248,7 +255,7 @@ UiDriver::Color UiDriver::colorAt(ImVec2 point) const {
 std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area, std::optional<Color> color) const {
     std::optional<ImRect> bounds;
     for (const Glyph& glyph : glyphs_) {
-        if (!area.Contains(glyph.box.GetCenter()) || (color && glyph.color != *color)) {
+        if (!area.Contains(glyph.box.GetCenter()) || (color && colorOf(glyph.color) != *color)) {
             continue;
         }
         if (bounds) {
@@ -258,4 +265,18 @@ std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area, std::optional<Co
         }
     }
     return bounds;
+}
+
+std::vector<UiDriver::Color> UiDriver::glyphColors(const ImRect& area) const {
+    std::vector<Color> colors;
+    for (const Glyph& glyph : glyphs_) {
+        if (!area.Contains(glyph.box.GetCenter())) {
+            continue;
+        }
+        const Color color = colorOf(glyph.color);
+        if (std::find(colors.begin(), colors.end(), color) == colors.end()) {
+            colors.push_back(color);
+        }
+    }
+    return colors;
 }

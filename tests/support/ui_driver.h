@@ -79,6 +79,8 @@ class UiDriver {
     // only those drawn in `color` when one is given, or nothing when no such
     // glyph lies there.
     std::optional<ImRect> glyphBounds(const ImRect& area, std::optional<Color> color = std::nullopt) const;
+    // The colours the text glyphs inside `area` were drawn in, each once.
+    std::vector<Color> glyphColors(const ImRect& area) const;
 
     ImGuiContext* context() const { return context_; }
     float width() const { return width_; }
@@ -104,7 +106,7 @@ class UiDriver {
     std::vector<Triangle> triangles_;
     struct Glyph {
         ImRect box;
-        Color color;
+        ImU32 color;
     };
     std::vector<Glyph> glyphs_;
 };
