@@ -28,6 +28,12 @@ struct AppState {
     bool cleanConfirmRequested = false;
     // What the disk views keep of the published tree between frames.
     ViewCache views;
+    // The folder the scan button scans and whose volume the storage status
+    // shows: the system drive unless the command line chose a folder.
+    std::string scanRoot;
+    // Why the folder the command line asked for is not the one scanned;
+    // shown under the scan button until a scan starts.
+    std::string scanRootNotice;
 
     AppState();
 

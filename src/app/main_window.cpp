@@ -19,7 +19,7 @@ const char* tabLabel(Tab tab) {
     return tabLabels.at(static_cast<std::size_t>(tab));
 }
 
-AppState::AppState() {
+AppState::AppState() : scanRoot(systemDrivePath()) {
     driveStatus.lastQuery = std::chrono::steady_clock::now() - std::chrono::seconds(10);
 }
 
@@ -53,7 +53,7 @@ void AppState::drawMainWindow(GLFWwindow* window) {
 }
 
 void AppState::drawMainWindow(float width, float height) {
-    refreshDriveStatus(systemDrivePath());
+    refreshDriveStatus(scanRoot);
 
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_None, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_None);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,10 @@ class DirectoryWalk {
     struct Walker;
     std::unique_ptr<Walker> walker;
 };
+
+// Whether `path` names a folder that can be listed; when it cannot, the
+// system's reason.
+std::optional<std::string> folderListingError(const std::string& path);
 
 // Appends one name to a folder's path, with a separator unless the path
 // already ends in one (as a drive root does).

@@ -1,6 +1,7 @@
 #include "views/overview_figures.h"
 
 #include "common/text_shortening.h"
+#include "platform/wording.h"
 #include "scan/scan_state.h"
 
 #include <algorithm>
@@ -44,4 +45,11 @@ std::string percentText(float percent) {
 
 bool isScanFailure(std::string_view statusText) {
     return !statusText.empty() && statusText != scanCompleteText && statusText != scanStoppedText;
+}
+
+std::string scanButtonLabel(const std::string& rootPath, const std::string& systemDrive) {
+    if (rootPath == systemDrive) {
+        return scanButtonText(rootPath);
+    }
+    return "Scan " + scanningPathText(rootPath);
 }

@@ -29,3 +29,8 @@ std::string percentText(float percent);
 // the Overview keeps showing until the next scan starts: anything but no
 // text, "Scan complete!" and "Scan stopped.".
 bool isScanFailure(std::string_view statusText);
+
+// The scan button's label for a scan of `rootPath`: the platform's own
+// words for the system drive, else "Scan " and the path, shortened like the
+// status path when it is long.
+std::string scanButtonLabel(const std::string& rootPath, const std::string& systemDrive);

@@ -41,8 +41,19 @@ void AppState::drawOverviewTab(float width, float height) {
             scan.stopScan();
         }
     } else {
-        if (ImGui::Button(scanButtonText(systemDrivePath()).c_str(), ImVec2(-1, 36))) {
-            scan.startScan(systemDrivePath());
+        // A fixed id: the label carries a path, which may hold anything.
+        const std::string label = scanButtonLabel(scanRoot, systemDrivePath()) + "###scan";
+        if (ImGui::Button(label.c_str(), ImVec2(-1, 36))) {
+            scanRootNotice.clear();
+            scan.startScan(scanRoot);
+        }
+        if (scanRoot != systemDrivePath() && ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", scanRoot.c_str());
+        }
+        if (!scanRootNotice.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));
+            ImGui::TextWrapped("%s", scanRootNotice.c_str());
+            ImGui::PopStyleColor(1);
         }
         if (const std::string status = scan.statusText(); isScanFailure(status)) {
             ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));

@@ -40,6 +40,12 @@ UiDriver::Color colorOf(ImU32 packed) {
                            static_cast<int>(std::lround(c.z * 255))};
 }
 
+// The part of a label Dear ImGui shows: up to a "##" that starts an id of its own.
+std::string_view shownPart(std::string_view label) {
+    const std::size_t idStart = label.find("##");
+    return idStart == std::string_view::npos || idStart == 0 ? label : label.substr(0, idStart);
+}
+
 } // namespace
 
 // Dear ImGui, built for the tests with IMGUI_ENABLE_TEST_ENGINE, reports every
@@ -219,7 +225,7 @@ void UiDriver::doubleClick(AppState& app, ImVec2 position) {
 
 const DrawnItem* UiDriver::findItem(std::string_view label) const {
     for (const DrawnItem& drawn : items_) {
-        if (drawn.label == label) {
+        if (drawn.label == label || shownPart(drawn.label) == label) {
             return &drawn;
         }
     }

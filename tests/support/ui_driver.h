@@ -59,6 +59,7 @@ class UiDriver {
 
     // What the last frame showed.
     const std::vector<DrawnItem>& items() const { return items_; }
+    // By the whole label, or by the part of it that is shown.
     const DrawnItem* findItem(std::string_view label) const;
     const DrawnItem& item(std::string_view label) const; // fails the test when missing
     const std::string& text() const { return text_; }

@@ -4,6 +4,7 @@
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
+#include "views/overview_figures.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -327,6 +328,57 @@ TEST(OverviewTabTest, AFailedScanLeavesItsStatusUnderTheScanButtonInTheHintColou
         EXPECT_GT(line->Min.y, button.max.y);
         EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint}) << status;
     }
+}
+
+TEST(OverviewTabTest, AChosenFolderNamesTheButtonWithItsPathWholeInATooltipAndIsWhatItScans) {
+    FixtureTree tree;
+    const std::string deep = tree.folder("a-rather-long-folder-name/and-another-one-below-it");
+    tree.file("a-rather-long-folder-name/and-another-one-below-it/report.pdf", 1000);
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scanRoot = deep;
+    ui.frame(app);
+    const std::string label = "Scan " + scanningPathText(deep);
+    ASSERT_LT(scanningPathText(deep).size(), deep.size()) << "the path is long enough to be shortened";
+    EXPECT_TRUE(ui.showsText("[ " + label + " ]")) << ui.text();
+    EXPECT_FALSE(ui.showsText(deep));
+
+    ui.moveMouse(ui.item(label).center());
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText(deep)) << "the whole path in the tooltip";
+
+    ui.clickItem(app, label);
+    while (app.scan.scanning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto results = app.scan.results();
+    ASSERT_NE(results->root, nullptr);
+    EXPECT_EQ(results->root->name, deep);
+    EXPECT_EQ(results->root->totalSize, 1000u);
+}
+
+TEST(OverviewTabTest, AFolderThatCouldNotBeOpenedIsSaidInTheHintColourUntilAScanStarts) {
+    constexpr UiDriver::Color hint{128, 128, 128};
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scanRootNotice = "cannot open '/nowhere': No such file or directory";
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("[ Scan / ]\ncannot open '/nowhere': No such file or directory\n")) << ui.text();
+    const DrawnItem& button = ui.item("Scan /");
+    const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
+    EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint});
+
+    FixtureTree tree; // scanned in place of the system drive, which this test leaves alone
+    app.scanRoot = tree.path();
+    ui.frame(app);
+    ui.clickItem(app, "Scan " + scanningPathText(tree.path()));
+    while (app.scan.scanning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText("cannot open")) << ui.text();
 }
 
 TEST(OverviewTabTest, ACompleteOrStoppedScanLeavesNoStatusLine) {

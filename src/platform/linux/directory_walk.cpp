@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -255,6 +256,15 @@ bool DirectoryWalk::next(WalkEvent& event) {
 
 bool DirectoryWalk::rootUnreadable() const {
     return walker->rootUnreadable;
+}
+
+std::optional<std::string> folderListingError(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {
