@@ -42,4 +42,8 @@ struct FolderNode {
     std::array<std::uint64_t, categoryCount> categorySize{};
     std::vector<std::shared_ptr<FolderNode>> children; // in the order the walk met them
     FolderNode* parent = nullptr;
+    // Part of what the folder itself holds could not be read (it could not
+    // be opened or listed, or entries in it could not be examined), so its
+    // totals leave that part out.
+    bool unreadable = false;
 };

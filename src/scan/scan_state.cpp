@@ -12,7 +12,7 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows() {
 }
 
 ScanState::ScanState()
-    : published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}})) {}
+    : published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0})) {}
 
 ScanState::~ScanState() {
     stopScan();
@@ -24,9 +24,10 @@ std::shared_ptr<const ScanResults> ScanState::results() const {
 }
 
 void ScanState::publish(std::map<CategoryId, CategoryStats> categories,
-                        std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root) {
+                        std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root,
+                        std::uint64_t unreadableFolders) {
     auto next = std::make_shared<ScanResults>(
-        ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root)});
+        ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root), unreadableFolders});
     std::shared_ptr<const ScanResults> previous;
     {
         std::lock_guard lock(resultsMutex);

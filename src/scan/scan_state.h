@@ -28,6 +28,7 @@ struct ScanResults {
     std::map<CategoryId, CategoryStats> categories; // always exactly the five rows, keys 0 to 4
     std::vector<LargeFileEntry> largeFiles;         // largest first, at most 100
     std::shared_ptr<FolderNode> root;               // none before the first scan ends
+    std::uint64_t unreadableFolders = 0;            // folders of the tree marked unreadable
 };
 
 // The five category rows with their labels and zero totals.
@@ -55,7 +56,7 @@ class ScanState {
     // Any thread. Replaces the published results with these, under the next
     // generation number.
     void publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
-                 std::shared_ptr<FolderNode> root);
+                 std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0);
 
     // Any thread.
     std::string statusText() const;

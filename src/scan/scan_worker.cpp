@@ -71,11 +71,15 @@ class TreeBuilder {
         currentPath.assign(node->path);
     }
 
-    void leaveFolder() {
+    // `unreadable`: part of what the folder holds could not be read.
+    void leaveFolder(bool unreadable) {
         const OpenFolder left = openFolders.back();
         openFolders.pop_back();
         currentPath.resize(left.parentPathLength);
         FolderNode* folder = left.node;
+        if (unreadable) {
+            markUnreadable(*folder);
+        }
         folder->children.shrink_to_fit();
         FolderNode* parent = openFolders.back().node;
         parent->totalSize += folder->totalSize;
@@ -85,10 +89,16 @@ class TreeBuilder {
         }
     }
 
+    // Folders left open by a stop are complete as far as the walk got.
     void leaveAllFolders() {
         while (openFolders.size() > 1) {
-            leaveFolder();
+            leaveFolder(false);
         }
+    }
+
+    void markUnreadable(FolderNode& folder) {
+        folder.unreadable = true;
+        ++unreadableFolders;
     }
 
     void addFile(std::string_view name, std::uint64_t size, CategoryId category) {
@@ -111,6 +121,7 @@ class TreeBuilder {
     std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
     // While walking: a heap of at most largeFileLimit entries, smallest on top.
     std::vector<LargeFileEntry> largeFiles;
+    std::uint64_t unreadableFolders = 0;
 
   private:
     void keepIfLarge(std::string_view name, std::uint64_t size, CategoryId category) {
@@ -142,7 +153,7 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
     auto lastNews = std::chrono::steady_clock::now();
     while (!state.stopRequested && walk.next(event)) {
         if (event.kind == WalkEventKind::FolderEnd) {
-            tree.leaveFolder();
+            tree.leaveFolder(event.unreadable);
             continue;
         }
         // Before the entry is counted: every entry met while the count stands
@@ -168,12 +179,16 @@ void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
             break;
         }
     }
+    if (walk.rootUnreadable()) {
+        tree.markUnreadable(*tree.root);
+    }
 }
 
 void publish(ScanState& state, TreeBuilder& tree) {
     tree.leaveAllFolders();
     tree.finishLargeFiles();
-    state.publish(std::move(tree.categories), std::move(tree.largeFiles), std::move(tree.root));
+    state.publish(std::move(tree.categories), std::move(tree.largeFiles), std::move(tree.root),
+                  tree.unreadableFolders);
 }
 
 // The worker thread. Nothing escapes it: running out of memory ends the walk

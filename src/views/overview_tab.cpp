@@ -86,6 +86,10 @@ void AppState::drawOverviewTab(float width, float height) {
                 ImGui::Spacing();
             }
         }
+        if (results->unreadableFolders > 0) {
+            ImGui::TextColored(toImVec4(hintColor), "%llu folders could not be read",
+                               static_cast<unsigned long long>(results->unreadableFolders));
+        }
     }
     ImGui::EndChild();
 

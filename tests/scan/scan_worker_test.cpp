@@ -1,5 +1,6 @@
 #include "fixture_tree.h"
 #include "scan/scan_state.h"
+#include "unprivileged.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,19 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/limits.h>
 #include <numeric>
-#include <optional>
-#include <pwd.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -97,64 +93,6 @@ void expectWellFormed(const FolderNode& folder) {
     EXPECT_GE(folder.totalSize, childrenSize) << folder.path;
     EXPECT_GE(folder.fileCount, childrenFiles) << folder.path;
 }
-
-// Runs `check` in a child process as the unprivileged user "nobody" when this
-// process runs as root (permissions do not hold for root), or in this process
-// otherwise. `check` returns its failures as text, empty when all held. No
-// value when the privileges could not be dropped.
-std::optional<std::string> runUnprivileged(const std::function<std::string()>& check) {
-    if (::geteuid() != 0) {
-        return check();
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        return std::nullopt;
-    }
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return std::nullopt;
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
-            ::_exit(77);
-        }
-        const std::string failures = check();
-        const bool written =
-            ::write(channel[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string failures;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        failures.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-        return std::nullopt;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failures += "the unprivileged child failed with status " + std::to_string(status);
-    }
-    return failures;
-}
-
-// Collects failures inside a child process, where gtest assertions would be lost.
-struct Failures {
-    std::string text;
-    void expect(bool condition, const std::string& what) {
-        if (!condition) {
-            text += what + "\n";
-        }
-    }
-};
 
 TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
     FixtureTree tree;
@@ -321,7 +259,7 @@ TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
     expectConsistentTotals(state);
 }
 
-TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountTheirTarget) {
+TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountNothing) {
     FixtureTree tree;
     tree.file("real/file.txt", 1000);
     tree.symlink("to-folder", "real");
@@ -335,8 +273,9 @@ TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountTheirTarge
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 2u);
-    EXPECT_EQ(state.bytesScanned, 2000u);
+    EXPECT_EQ(state.filesScanned, 1u) << "the file once, by its own name";
+    EXPECT_EQ(state.bytesScanned, 1000u);
+    EXPECT_EQ(state.results()->categories.at(CategoryId::Document).fileCount, 1u);
     for (const auto* name : {"to-folder", "to-root"}) {
         const FolderNode* link = childNamed(*state.results()->root, name);
         ASSERT_NE(link, nullptr) << name;
@@ -386,6 +325,8 @@ TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
     ASSERT_NE(mounted, nullptr);
     EXPECT_EQ(mounted->totalSize, 0u);
     EXPECT_TRUE(mounted->children.empty());
+    EXPECT_FALSE(mounted->unreadable) << "left out on purpose, not for want of rights";
+    EXPECT_EQ(state.results()->unreadableFolders, 0u);
     EXPECT_EQ(state.filesScanned, 1u);
     EXPECT_EQ(state.bytesScanned, 3u);
 }

@@ -1,6 +1,7 @@
 #include "platform/directory_walk.h"
 
 #include "platform/file_identity.h"
+#include "platform/linux/mount_identity.h"
 #include "platform/linux/unique_fd.h"
 
 #include <cerrno>
@@ -30,8 +31,10 @@ constexpr std::size_t largestSpareListing = 16 * 1024;
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-FileIdentity identityOf(const struct stat& status) {
-    return {status.st_dev, status.st_ino};
+// What tells an open folder from others and where it is mounted; false when
+// the folder cannot be examined.
+bool examineOpenFolder(int folder, struct statx& status) {
+    return ::statx(folder, "", AT_EMPTY_PATH, STATX_INO | mountIdentityFields, &status) == 0;
 }
 
 // One folder on the way from the root to the folder being listed.
@@ -41,6 +44,7 @@ struct Level {
     std::vector<char> listing; // all its getdents64 records, read on entry
     std::size_t next = 0;      // offset of the next record to report
     std::size_t current = 0;   // offset of the record reported last
+    bool unreadable = false;   // part of what the folder holds could not be read
 
     const dirent64& recordAt(std::size_t offset) const {
         return *reinterpret_cast<const dirent64*>(listing.data() + offset);
@@ -52,7 +56,8 @@ struct Level {
 } // namespace
 
 struct DirectoryWalk::Walker {
-    dev_t rootDevice = 0;
+    MountIdentity rootMount;
+    bool rootUnreadable = false;
     // levels[0] is the root, the last one the folder being listed. The root
     // stays open throughout.
     std::vector<Level> levels;
@@ -66,14 +71,15 @@ struct DirectoryWalk::Walker {
 
     explicit Walker(const std::string& rootPath) {
         UniqueFd root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat status;
-        if (!root || ::fstat(root.get(), &status) != 0) {
+        struct statx status;
+        if (!root || !examineOpenFolder(root.get(), status)) {
+            rootUnreadable = true;
             return;
         }
-        rootDevice = status.st_dev;
+        rootMount = mountIdentityOf(status);
         Level level;
-        level.identity = identityOf(status);
-        readListing(root.get(), level.listing);
+        level.identity = fileIdentityOf(status);
+        level.unreadable = !readListing(root.get(), level.listing);
         level.folder = std::move(root);
         levels.push_back(std::move(level));
     }
@@ -82,11 +88,13 @@ struct DirectoryWalk::Walker {
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.exhausted()) {
+                const bool unreadable = level.unreadable;
                 leaveLevel();
                 if (levels.empty()) {
+                    rootUnreadable = unreadable;
                     return false;
                 }
-                event = {WalkEventKind::FolderEnd, {}, 0};
+                event = {WalkEventKind::FolderEnd, {}, 0, unreadable};
                 return true;
             }
             if (!level.folder) {
@@ -117,59 +125,53 @@ struct DirectoryWalk::Walker {
     }
 
     // Decides what an entry is with at most two status calls; folders need
-    // none, since the listing gives their type.
+    // none, since the listing gives their type. A link is never followed
+    // further than to learn whether it leads to a folder.
     void examine(const dirent64& entry, WalkEvent& event) {
-        const int folder = levels.back().folder.get();
-        struct stat status;
         switch (entry.d_type) {
         case DT_DIR:
             event.kind = WalkEventKind::Folder;
             enterFolder(entry.d_name);
             return;
-        case DT_REG:
-            if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
-                describe(status, false, entry.d_name, event);
-            }
-            return;
         case DT_LNK:
-            if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
-                describe(status, true, entry.d_name, event);
-            }
+            describeLink(entry.d_name, event);
             return;
+        case DT_REG:
         case DT_UNKNOWN:
-            if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                return;
-            }
-            if (!S_ISLNK(status.st_mode)) {
-                describe(status, false, entry.d_name, event);
-            } else if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
-                describe(status, true, entry.d_name, event);
-            }
-            return;
+            break;
         default: // FIFOs, sockets and devices: never opened, never counted
             return;
         }
-    }
-
-    void describe(const struct stat& status, bool throughLink, const char* name, WalkEvent& event) {
-        if (S_ISDIR(status.st_mode)) {
-            event.kind = WalkEventKind::Folder;
-            if (throughLink) {
-                levels.emplace_back();
-            } else {
-                enterFolder(name);
-            }
+        struct stat status;
+        if (::fstatat(levels.back().folder.get(), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            // An entry that vanished meanwhile leaves no gap; any other failure does.
+            levels.back().unreadable = levels.back().unreadable || errno != ENOENT;
         } else if (S_ISREG(status.st_mode)) {
-            if (!throughLink && status.st_nlink > 1 && !linkedFilesSeen.insert(identityOf(status)).second) {
+            if (status.st_nlink > 1 && !linkedFilesSeen.insert({status.st_dev, status.st_ino}).second) {
                 return;
             }
             event.kind = WalkEventKind::File;
             event.size = static_cast<std::uint64_t>(status.st_size);
+        } else if (S_ISDIR(status.st_mode)) {
+            event.kind = WalkEventKind::Folder;
+            enterFolder(entry.d_name);
+        } else if (S_ISLNK(status.st_mode)) {
+            describeLink(entry.d_name, event);
+        }
+    }
+
+    // A link to a folder stands as a folder that is not entered; any other
+    // link, dangling ones included, is Nothing.
+    void describeLink(const char* name, WalkEvent& event) {
+        struct stat target;
+        if (::fstatat(levels.back().folder.get(), name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+            event.kind = WalkEventKind::Folder;
+            levels.emplace_back();
         }
     }
 
     // Pushes the folder as a new level; it stays empty (reported, not
-    // entered) when it cannot be opened or lies on another file system.
+    // entered) when it cannot be opened or lies on another mount.
     void enterFolder(const char* name) {
         Level child;
         if (!spareListings.empty()) {
@@ -177,10 +179,15 @@ struct DirectoryWalk::Walker {
             spareListings.pop_back();
         }
         UniqueFd folder(::openat(levels.back().folder.get(), name, folderOpenFlags));
-        struct stat status;
-        if (folder && ::fstat(folder.get(), &status) == 0 && status.st_dev == rootDevice) {
-            child.identity = identityOf(status);
-            readListing(folder.get(), child.listing);
+        struct statx status;
+        if (!folder) {
+            // Gone or replaced by a file or link since it was listed: no gap.
+            child.unreadable = errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+        } else if (!examineOpenFolder(folder.get(), status)) {
+            child.unreadable = true;
+        } else if (mountIdentityOf(status) == rootMount) {
+            child.identity = fileIdentityOf(status);
+            child.unreadable = !readListing(folder.get(), child.listing);
             child.folder = std::move(folder);
         }
         levels.push_back(std::move(child));
@@ -190,15 +197,16 @@ struct DirectoryWalk::Walker {
         }
     }
 
-    // Reads the whole listing; a failure part way keeps what came before it.
-    void readListing(int folder, std::vector<char>& listing) {
+    // Reads the whole listing; a failure part way keeps what came before it
+    // and returns false.
+    bool readListing(int folder, std::vector<char>& listing) {
         for (;;) {
             const ssize_t got = ::getdents64(folder, batch.get(), listingBatchSize);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
             if (got <= 0) {
-                return;
+                return got == 0;
             }
             listing.insert(listing.end(), batch.get(), batch.get() + got);
         }
@@ -207,7 +215,8 @@ struct DirectoryWalk::Walker {
     // Opens the folders from the root down to levels[index] again, by the
     // names their parents listed, keeping the lower half of the window open.
     // A folder that is no longer the one that was listed (moved or replaced
-    // meanwhile) ends its listing and that of every level below it.
+    // meanwhile) ends its listing and that of every level below it, and what
+    // was left of those listings is a gap.
     void reopen(std::size_t index) {
         const std::size_t keepFrom = index > openFolderWindow / 2 ? index - openFolderWindow / 2 + 1 : 1;
         UniqueFd passage; // a folder above the kept ones, open only to reach the next
@@ -217,10 +226,12 @@ struct DirectoryWalk::Walker {
             if (!level.folder) {
                 const Level& above = levels[i - 1];
                 UniqueFd folder(::openat(parent, above.recordAt(above.current).d_name, folderOpenFlags));
-                struct stat status;
-                if (!folder || ::fstat(folder.get(), &status) != 0 || identityOf(status) != level.identity) {
+                struct statx status;
+                if (!folder || !examineOpenFolder(folder.get(), status) ||
+                    fileIdentityOf(status) != level.identity) {
                     for (std::size_t j = i; j <= index; ++j) {
                         levels[j].abandon();
+                        levels[j].unreadable = true;
                     }
                     return;
                 }
@@ -241,6 +252,10 @@ DirectoryWalk::~DirectoryWalk() = default;
 
 bool DirectoryWalk::next(WalkEvent& event) {
     return walker->next(event);
+}
+
+bool DirectoryWalk::rootUnreadable() const {
+    return walker->rootUnreadable;
 }
 
 std::optional<std::string> folderListingError(const std::string& path) {

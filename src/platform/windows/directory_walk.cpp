@@ -56,7 +56,14 @@ struct Level {
     FindHandle find;
     WIN32_FIND_DATAW entry{};
     bool holdsEntry = false; // `entry` was found but not yet reported
+    bool unreadable = false; // part of what the folder holds could not be read
 };
+
+// A listing that ends for any other reason than its end leaves a gap; so does
+// a folder that cannot be opened, unless it vanished meanwhile.
+bool isGap(DWORD error) {
+    return error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
 
 Level openLevel(std::wstring path) {
     Level level;
@@ -67,22 +74,16 @@ Level openLevel(std::wstring path) {
     level.find = FindHandle(FindFirstFileExW((level.path + L"*").c_str(), FindExInfoBasic, &level.entry,
                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     level.holdsEntry = level.find.isOpen();
+    level.unreadable = !level.holdsEntry && isGap(GetLastError());
     return level;
 }
 
-// The size of a link's target; false when the target cannot be reached.
-bool targetSize(const std::wstring& path, std::uint64_t& size) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    LARGE_INTEGER bytes;
-    const bool read = GetFileSizeEx(file, &bytes) != 0;
-    CloseHandle(file);
-    size = static_cast<std::uint64_t>(bytes.QuadPart);
-    return read;
+// A symbolic link to a file counts nothing, like a link to a folder; files
+// behind other reparse points (cloud placeholders, deduplicated files) hold
+// their data in place and count with the listing's size.
+bool isFileLink(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
 
 } // namespace
@@ -91,6 +92,7 @@ bool targetSize(const std::wstring& path, std::uint64_t& size) {
 struct DirectoryWalk::Walker {
     std::vector<Level> levels;
     std::string name; // the reported entry's narrow name
+    bool rootUnreadable = false;
 
     explicit Walker(const std::string& rootPath) {
         std::wstring root = toWide(rootPath);
@@ -100,6 +102,10 @@ struct DirectoryWalk::Walker {
         Level level = openLevel(std::move(root));
         if (level.find.isOpen()) {
             levels.push_back(std::move(level));
+        } else {
+            // A drive root without entries lists nothing at all; a root that
+            // does not exist is unreadable, as anywhere else.
+            rootUnreadable = level.unreadable || GetLastError() == ERROR_PATH_NOT_FOUND;
         }
     }
 
@@ -108,11 +114,13 @@ struct DirectoryWalk::Walker {
             Level& level = levels.back();
             if (!level.holdsEntry &&
                 !(level.find.isOpen() && FindNextFileW(level.find.get(), &level.entry))) {
+                const bool unreadable = level.unreadable || (level.find.isOpen() && isGap(GetLastError()));
                 levels.pop_back();
                 if (levels.empty()) {
+                    rootUnreadable = unreadable;
                     return false;
                 }
-                event = {WalkEventKind::FolderEnd, {}, 0};
+                event = {WalkEventKind::FolderEnd, {}, 0, unreadable};
                 return true;
             }
             level.holdsEntry = false;
@@ -123,20 +131,18 @@ struct DirectoryWalk::Walker {
             }
             event = {WalkEventKind::Nothing, {}, 0};
             if (!toNarrow(entry.cFileName, name)) {
+                level.unreadable = true;
                 return true;
             }
             event.name = name;
-            const bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            const std::wstring path = level.path + wideName;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 // Junctions, folder links and mounted volumes are reported, not entered.
+                const bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
                 event.kind = WalkEventKind::Folder;
-                levels.push_back(isLink ? Level{} : openLevel(path));
-            } else if (!isLink) {
+                levels.push_back(isLink ? Level{} : openLevel(level.path + wideName));
+            } else if (!isFileLink(entry)) {
                 event.kind = WalkEventKind::File;
                 event.size = (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-            } else if (targetSize(path, event.size)) {
-                event.kind = WalkEventKind::File;
             }
             return true;
         }
@@ -150,6 +156,10 @@ DirectoryWalk::~DirectoryWalk() = default;
 
 bool DirectoryWalk::next(WalkEvent& event) {
     return walker->next(event);
+}
+
+bool DirectoryWalk::rootUnreadable() const {
+    return walker->rootUnreadable;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {
