@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/background_release.h"
 #include "scan/scan_records.h"
 
 #include <atomic>
@@ -70,7 +71,14 @@ class ScanState {
     // UI thread only. Stops and joins any worker, then empties the results.
     void resetResults();
 
+    // Any thread. Results let go of are freed in the background; this returns
+    // once everything let go of so far has been freed.
+    void waitForReleases();
+
   private:
+    // Frees the results published here wherever their last reference goes.
+    // Declared first, so it outlives the results held below.
+    std::shared_ptr<BackgroundRelease> release;
     mutable std::mutex resultsMutex;
     std::shared_ptr<const ScanResults> published; // guarded by resultsMutex
     mutable std::mutex statusMutex;

@@ -42,7 +42,6 @@ class TreeBuilder {
   public:
     explicit TreeBuilder(const std::string& rootPath) : root(std::make_shared<FolderNode>()) {
         root->name = rootPath;
-        root->path = rootPath;
         for (int i = 0; i < categoryCount; ++i) {
             rows[i] = &categories[static_cast<CategoryId>(i)];
         }
@@ -60,12 +59,11 @@ class TreeBuilder {
     void enterFolder(std::string_view name) {
         auto node = std::make_shared<FolderNode>();
         node->name = name;
-        node->path = pathOf(name);
         FolderNode* parent = openFolders.back().node;
         node->parent = parent;
         parent->children.push_back(node);
         openFolders.push_back({node.get(), currentPath.size()});
-        currentPath.assign(node->path);
+        appendPathComponent(currentPath, name);
     }
 
     // `unreadable`: part of what the folder holds could not be read.

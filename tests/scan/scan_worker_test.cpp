@@ -80,17 +80,17 @@ void expectConsistentTotals(ScanState& state) {
 // Every folder's totals are the sum of its own files' and its children's,
 // its categories add up to its total, and each child points back to it.
 void expectWellFormed(const FolderNode& folder) {
-    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path;
+    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path();
     std::uint64_t childrenSize = 0;
     std::uint64_t childrenFiles = 0;
     for (const auto& child : folder.children) {
-        EXPECT_EQ(child->parent, &folder) << child->path;
+        EXPECT_EQ(child->parent, &folder) << child->path();
         childrenSize += child->totalSize;
         childrenFiles += child->fileCount;
         expectWellFormed(*child);
     }
-    EXPECT_GE(folder.totalSize, childrenSize) << folder.path;
-    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path;
+    EXPECT_GE(folder.totalSize, childrenSize) << folder.path();
+    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path();
 }
 
 TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
@@ -102,7 +102,7 @@ TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
     EXPECT_FALSE(state.scanning);
     ASSERT_NE(state.results()->root, nullptr);
     EXPECT_EQ(state.results()->root->name, tree.path());
-    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path(), tree.path());
     EXPECT_EQ(state.results()->root->parent, nullptr);
     EXPECT_TRUE(state.results()->root->children.empty());
     EXPECT_EQ(state.results()->root->totalSize, 0u);
@@ -176,7 +176,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
 
     const FolderNode* a = childNamed(root, "a");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->path, tree.pathOf("a"));
+    EXPECT_EQ(a->path(), tree.pathOf("a"));
     EXPECT_EQ(a->totalSize, 11100u);
     EXPECT_EQ(a->fileCount, 3u);
     EXPECT_EQ(a->categorySize[static_cast<int>(CategoryId::Media)], 100u);
@@ -184,7 +184,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
     EXPECT_EQ(a->categorySize[static_cast<int>(CategoryId::Application)], 10000u);
     const FolderNode* c = childNamed(*childNamed(*a, "b"), "c");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->path, tree.pathOf("a/b/c"));
+    EXPECT_EQ(c->path(), tree.pathOf("a/b/c"));
     EXPECT_EQ(c->name, "c");
     EXPECT_EQ(c->totalSize, 10000u);
     EXPECT_EQ(c->parent->parent, a);
@@ -346,7 +346,7 @@ TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
         folder = childNamed(*folder, name);
     }
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->path, deepest);
+    EXPECT_EQ(folder->path(), deepest);
     EXPECT_EQ(folder->fileCount, 2u);
     ASSERT_EQ(state.results()->largeFiles.size(), 1u);
     EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "/deepest.bin");
@@ -476,7 +476,7 @@ TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     state.startScan(other.path());
     waitForEnd(state);
 
-    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path(), tree.path());
     EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
 }
 
