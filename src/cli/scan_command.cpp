@@ -17,6 +17,12 @@ bool parseDepth(const std::string& text, int& depth) {
     return error == std::errc() && stop == end && depth >= -1;
 }
 
+bool parseThreads(const std::string& text, unsigned& threads) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, threads);
+    return error == std::errc() && stop == end && threads >= 1 && threads <= 1024;
+}
+
 std::string formatted(const char* format, auto... values) {
     char line[128];
     std::snprintf(line, sizeof line, format, values...);
@@ -197,6 +203,12 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
                 options.error = "--depth needs a number";
             } else if (!parseDepth(arguments[++i], options.depth)) {
                 options.error = "--depth needs a whole number from -1 up, not '" + arguments[i] + "'";
+            }
+        } else if (!optionsEnded && argument == "--threads") {
+            if (i + 1 == arguments.size()) {
+                options.error = "--threads needs a number";
+            } else if (!parseThreads(arguments[++i], options.threads)) {
+                options.error = "--threads needs a whole number from 1 to 1024, not '" + arguments[i] + "'";
             }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             options.error = "unknown option '" + argument + "'";

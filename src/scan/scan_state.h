@@ -31,6 +31,11 @@ struct ScanResults {
     std::uint64_t unreadableFolders = 0;            // folders of the tree marked unreadable
 };
 
+// How many threads a scan of `rootPath` lists folders on by default: one per
+// hardware thread, or one alone on a spinning disk, whose head would only
+// seek back and forth between them.
+unsigned defaultScanThreads(const std::string& rootPath);
+
 // The five category rows with their labels and zero totals.
 std::map<CategoryId, CategoryStats> emptyCategoryRows();
 
@@ -63,9 +68,10 @@ class ScanState {
     void setStatusText(std::string_view text);
 
     // UI thread only. Ignored while a scan runs; otherwise resets the results
-    // and starts the worker on `rootPath`. When no thread can be started,
+    // and starts the worker on `rootPath`, listing folders on `threads`
+    // threads (0: defaultScanThreads). When no thread can be started,
     // `scanning` stays false and the status text says so.
-    void startScan(const std::string& rootPath);
+    void startScan(const std::string& rootPath, unsigned threads = 0);
     // UI thread only. Returns once no worker runs any more.
     void stopScan();
     // UI thread only. Stops and joins any worker, then empties the results.

@@ -35,6 +35,9 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
         EXPECT_EQ(options.path, c.path);
         EXPECT_FALSE(options.help);
     }
+    EXPECT_EQ(parseScanCommandArguments({}).threads, 0u);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "1"}).threads, 1u);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "16", "/srv"}).threads, 16u);
     EXPECT_TRUE(parseScanCommandArguments({"--help"}).help);
     EXPECT_TRUE(parseScanCommandArguments({"--version"}).version);
     EXPECT_FALSE(parseScanCommandArguments({"--", "--version"}).version);
@@ -42,9 +45,13 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
 
 TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--jsn"},         {"-j"},     {"--depth"},       {"--depth", "x"},
-        {"--depth", "-2"}, {"a", "b"}, {"--depth", "2x"}, {"--depth", "99999999999"},
-        {"--depth", ""},
+        {"--jsn"},           {"-j"},
+        {"--depth"},         {"--depth", "x"},
+        {"--depth", "-2"},   {"a", "b"},
+        {"--depth", "2x"},   {"--depth", "99999999999"},
+        {"--depth", ""},     {"--threads"},
+        {"--threads", "0"},  {"--threads", "-1"},
+        {"--threads", "2x"}, {"--threads", "5000"},
     };
     for (const auto& arguments : bad) {
         EXPECT_NE(parseScanCommandArguments(arguments).error, "") << testing::PrintToString(arguments);
