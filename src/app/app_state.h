@@ -5,6 +5,7 @@
 #include "views/view_cache.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,12 @@ struct AppState {
     bool cleanConfirmRequested = false;
     // What the disk views keep of the published tree between frames.
     ViewCache views;
+    // The folder the scan button scans and whose volume the storage status
+    // shows: the system drive unless the command line chose a folder.
+    std::string scanRoot;
+    // Why the folder the command line asked for is not the one scanned;
+    // shown under the scan button until a scan starts.
+    std::string scanRootNotice;
 
     AppState();
 
@@ -37,6 +44,20 @@ struct AppState {
     void drawMainWindow(float width, float height);
     void drawNavigationBar(float width);
     void refreshDriveStatus(const std::string& path);
+    // Whether something on screen moves by itself: the Ram gauge gliding
+    // towards the load while its tab is shown.
+    bool animating() const;
+    // The background work under way, whose end brings new things to show.
+    struct BackgroundWork {
+        bool scanning = false;
+        bool cleaning = false; // a cleaning job, until the Cleanup tab has taken in its end
+        bool trimming = false;
+        bool operator==(const BackgroundWork&) const = default;
+    };
+    BackgroundWork backgroundWork() const;
+    // Called on the workers' threads whenever they have news to show: the
+    // scan, the cleaner and the working-set trim. Set before any work starts.
+    void setNewsHandler(const std::function<void()>& handler);
     // The published results for this frame, with `views` brought up to date
     // with them.
     std::shared_ptr<const ScanResults> publishedResults();

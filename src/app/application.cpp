@@ -1,11 +1,17 @@
 #include "app/application.h"
 
 #include "app/app_state.h"
+#include "app/fonts.h"
+#include "app/frame_pacing.h"
+#include "app/imgui_internals.h"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
 
 #include <GLFW/glfw3.h>
+#include <chrono>
+#include <memory>
+#include <mutex>
 
 bool initApplication(GLFWwindow*& window) {
     if (!glfwInit()) {
@@ -25,6 +31,7 @@ bool initApplication(GLFWwindow*& window) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr; // nothing is kept between runs
     ImGui::StyleColorsDark();
+    loadFonts();
 
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
@@ -39,11 +46,47 @@ void shutdownApplication(GLFWwindow* window) {
     glfwTerminate();
 }
 
+namespace {
+
+// Wakes the loop from any thread, until the window goes: a worker still
+// running then (a scan, a cleaning job) must not post to a terminated GLFW.
+class LoopWaker {
+  public:
+    void wake() {
+        std::lock_guard lock(mutex_);
+        if (open_) {
+            glfwPostEmptyEvent();
+        }
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+
+  private:
+    std::mutex mutex_;
+    bool open_ = true; // guarded by mutex_
+};
+
+} // namespace
+
 void runFrameLoop(GLFWwindow* window, AppState& app) {
+    using Clock = std::chrono::steady_clock;
+    const auto waker = std::make_shared<LoopWaker>();
+    app.setNewsHandler([waker] { waker->wake(); });
+    // The start counts as input and as a change: the first frames settle the layout.
+    Clock::time_point lastInput = Clock::now();
+    int framesSinceChange = 0;
+    int lastWidth = 0;
+    int lastHeight = 0;
+    AppState::BackgroundWork lastWork = app.backgroundWork();
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        if (inputQueued()) {
+            lastInput = Clock::now();
+        }
         ImGui::NewFrame();
         app.drawMainWindow(window);
         ImGui::Render();
@@ -56,5 +99,27 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
+
+        // With nothing moving on screen the loop waits for input, a worker's
+        // news or the next refresh of the drive figures instead of drawing again.
+        const AppState::BackgroundWork work = app.backgroundWork();
+        if (width != lastWidth || height != lastHeight || work != lastWork) {
+            framesSinceChange = 0;
+        }
+        lastWidth = width;
+        lastHeight = height;
+        lastWork = work;
+        FrameActivity activity;
+        activity.inputPending = inputQueued() || ImGui::IsAnyMouseDown();
+        activity.sinceInput = Clock::now() - lastInput;
+        activity.framesSinceChange = ++framesSinceChange;
+        activity.animating = app.animating() || imguiSettling();
+        activity.scanning = work.scanning;
+        activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
+        const std::chrono::nanoseconds wait = frameWait(activity);
+        if (wait > std::chrono::nanoseconds{0}) {
+            glfwWaitEventsTimeout(std::chrono::duration<double>(wait).count());
+        }
     }
+    waker->close();
 }

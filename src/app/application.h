@@ -9,5 +9,6 @@ struct AppState;
 bool initApplication(GLFWwindow*& window);
 // Releases the GUI back-ends, the GUI context and the window, in that order.
 void shutdownApplication(GLFWwindow* window);
-// Runs frames until the window is asked to close.
+// Runs frames until the window is asked to close. Between frames in which
+// nothing on screen changes, it waits for events rather than drawing again.
 void runFrameLoop(GLFWwindow* window, AppState& app);

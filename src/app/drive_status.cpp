@@ -21,6 +21,14 @@ void refreshDriveStatus(DriveStatus& status, const std::string& path,
     status.lastQuery = now;
 }
 
+std::chrono::nanoseconds timeUntilRefresh(const DriveStatus& status,
+                                          std::chrono::steady_clock::time_point now) {
+    if (!status.queried) {
+        return std::chrono::nanoseconds{0};
+    }
+    return status.lastQuery + driveStatusRefreshInterval - now;
+}
+
 void AppState::refreshDriveStatus(const std::string& path) {
     ::refreshDriveStatus(driveStatus, path, std::chrono::steady_clock::now(), queryVolumeSpace);
 }

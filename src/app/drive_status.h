@@ -28,3 +28,8 @@ using VolumeSpaceQuery = std::function<std::optional<std::filesystem::space_info
 // call tries again.
 void refreshDriveStatus(DriveStatus& status, const std::string& path,
                         std::chrono::steady_clock::time_point now, const VolumeSpaceQuery& query);
+
+// The time from `now` until the figures are due to be queried again; zero or
+// less when a query is due, as it is until one has succeeded.
+std::chrono::nanoseconds timeUntilRefresh(const DriveStatus& status,
+                                          std::chrono::steady_clock::time_point now);

@@ -10,6 +10,11 @@
 
 int main(int argc, char** argv) {
     const WindowOptions options = parseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "quarvel: %s\n%.*s", options.error.c_str(),
+                     static_cast<int>(windowCommandUsage.size()), windowCommandUsage.data());
+        return 2;
+    }
     if (options.help) {
         std::fwrite(windowCommandUsage.data(), 1, windowCommandUsage.size(), stdout);
         return 0;
@@ -19,6 +24,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     GLFWwindow* window = nullptr;
+    const ScanRootChoice root = chooseScanRoot(options.path);
+    if (!root.notice.empty()) {
+        std::fprintf(stderr, "quarvel: %s\n", root.notice.c_str());
+    }
     if (!initApplication(window)) {
         return -1;
     }
@@ -26,6 +35,8 @@ int main(int argc, char** argv) {
     // Built after the GUI and destroyed after its shutdown: a scan still
     // running when the window closes is stopped and waited for here.
     AppState app;
+    app.scanRoot = root.path;
+    app.scanRootNotice = root.notice;
     runFrameLoop(window, app);
     shutdownApplication(window);
     return 0;

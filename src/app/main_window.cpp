@@ -1,6 +1,8 @@
 #include "app/app_state.h"
 #include "imgui.h"
 #include "platform/volume.h"
+#include "tools/junk_cleaner.h"
+#include "tools/memory_panel.h"
 
 #include <GLFW/glfw3.h>
 #include <array>
@@ -17,7 +19,7 @@ const char* tabLabel(Tab tab) {
     return tabLabels.at(static_cast<std::size_t>(tab));
 }
 
-AppState::AppState() {
+AppState::AppState() : scanRoot(systemDrivePath()) {
     driveStatus.lastQuery = std::chrono::steady_clock::now() - std::chrono::seconds(10);
 }
 
@@ -32,6 +34,22 @@ std::shared_ptr<const ScanResults> AppState::publishedResults() {
     return results;
 }
 
+bool AppState::animating() const {
+    return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
+}
+
+AppState::BackgroundWork AppState::backgroundWork() const {
+    return {.scanning = scan.scanning,
+            .cleaning = junkWorkRunning(junkCleaner),
+            .trimming = trimRunning(memoryPanel)};
+}
+
+void AppState::setNewsHandler(const std::function<void()>& handler) {
+    scan.setNewsHandler(handler);
+    junkCleaner.hasNews = handler;
+    memoryPanel.hasNews = handler;
+}
+
 void AppState::drawMainWindow(GLFWwindow* window) {
     int width = 0;
     int height = 0;
@@ -40,7 +58,7 @@ void AppState::drawMainWindow(GLFWwindow* window) {
 }
 
 void AppState::drawMainWindow(float width, float height) {
-    refreshDriveStatus(systemDrivePath());
+    refreshDriveStatus(scanRoot);
 
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_None, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_None);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,10 @@ class OpenFolder {
 // which listing folders in parallel only makes the head seek; false when it
 // cannot be told.
 bool isOnRotationalDisk(const std::string& path);
+
+// Whether `path` names a folder that can be listed; when it cannot, the
+// system's reason.
+std::optional<std::string> folderListingError(const std::string& path);
 
 // Appends one name to a folder's path, with a separator unless the path
 // already ends in one (as a drive root does).

@@ -58,6 +58,18 @@ void ScanState::setStatusText(std::string_view text) {
     status.assign(text);
 }
 
+void ScanState::setNewsHandler(std::function<void()> handler) {
+    std::lock_guard lock(newsMutex);
+    newsHandler = std::move(handler);
+}
+
+void ScanState::announceNews() {
+    std::lock_guard lock(newsMutex);
+    if (newsHandler) {
+        newsHandler();
+    }
+}
+
 void ScanState::stopScan() {
     stopRequested = true;
     if (worker.joinable()) {

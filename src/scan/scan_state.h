@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,17 @@ class ScanState {
     std::string statusText() const;
     void setStatusText(std::string_view text);
 
+    // Any thread. `handler` is called on the worker thread when a scan has
+    // news for whoever shows it: now and then while it walks (a few dozen
+    // times a second at most), and once when it has ended, after `scanning`
+    // is cleared. It must return at once and may read the atomics above, but
+    // nothing under the locks.
+    // Replacing it waits for a call in progress, so the handler replaced is
+    // never called again.
+    void setNewsHandler(std::function<void()> handler);
+    // Worker. Calls the handler, if there is one.
+    void announceNews();
+
     // UI thread only. Ignored while a scan runs; otherwise resets the results
     // and starts the worker on `rootPath`, listing folders on `threads`
     // threads (0: defaultScanThreads). When no thread can be started,
@@ -88,6 +100,8 @@ class ScanState {
     mutable std::mutex resultsMutex;
     std::shared_ptr<const ScanResults> published; // guarded by resultsMutex
     mutable std::mutex statusMutex;
-    std::string status; // guarded by statusMutex
+    std::string status;                // guarded by statusMutex
+    std::mutex newsMutex;              // never held together with the other two
+    std::function<void()> newsHandler; // guarded by newsMutex
     std::thread worker;
 };

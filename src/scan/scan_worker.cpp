@@ -3,6 +3,7 @@
 #include "scan/scan_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -18,6 +19,8 @@ namespace {
 constexpr std::uint64_t largeFileThreshold = 52428800;
 constexpr std::size_t largeFileLimit = 100;
 constexpr std::uint64_t statusRefreshInterval = 100;
+// Progress is announced at most this often, checked where the status text is refreshed.
+constexpr std::chrono::milliseconds newsInterval{33};
 
 CategoryId categoryOfFileName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
@@ -196,6 +199,7 @@ class FolderWalk {
             // shows its progress too).
             if (tally.entriesSeen++ % statusRefreshInterval == 0) {
                 state.setStatusText(pathOf(node, entry.name));
+                announceNewsNowAndThen();
             }
             if (entry.kind == EntryKind::Folder) {
                 auto child = std::make_shared<FolderNode>();
@@ -228,8 +232,21 @@ class FolderWalk {
         }
     }
 
+    // Shared by the threads, so that together they announce no more often
+    // than one would.
+    void announceNewsNowAndThen() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto last = lastNews.load();
+        if (now - last >=
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(newsInterval).count() &&
+            lastNews.compare_exchange_strong(last, now)) {
+            state.announceNews();
+        }
+    }
+
     ScanState& state;
     const std::string rootPath;
+    std::atomic<std::chrono::steady_clock::rep> lastNews{0};
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<PendingFolder> pending; // guarded by mutex
@@ -342,8 +359,8 @@ Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies)
 }
 
 // The worker thread. Nothing escapes it: running out of memory ends the walk
-// early and publishes what was gathered; `scanning` is cleared last whatever
-// happened.
+// early and publishes what was gathered; `scanning` is cleared whatever
+// happened, and only then is the end announced.
 void scanWorker(ScanState& state, std::string rootPath, unsigned threads) {
     bool outOfMemory = false;
     try {
@@ -367,6 +384,7 @@ void scanWorker(ScanState& state, std::string rootPath, unsigned threads) {
         // The status keeps the last path shown; `scanning` still ends below.
     }
     state.scanning = false;
+    state.announceNews();
 }
 
 } // namespace

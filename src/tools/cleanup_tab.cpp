@@ -9,6 +9,7 @@ namespace {
 constexpr ImVec4 nameColor{0.90f, 0.90f, 0.90f, 1.00f};
 constexpr ImVec4 sizeColor{0.90f, 0.50f, 0.30f, 1.00f};
 constexpr ImVec4 cleanButtonColor{0.70f, 0.20f, 0.15f, 1.00f};
+constexpr ImVec2 cleanButtonSize{160, 28};
 
 const char* activityText(JunkActivity activity) {
     return activity == JunkActivity::Deleting ? "Deleting..." : "Measuring...";
@@ -66,7 +67,7 @@ void drawConfirmation(JunkCleaner& cleaner, std::uint64_t total) {
 
 } // namespace
 
-void AppState::drawCleanupTab(float width, float height) {
+void AppState::drawCleanupTab(float width, float) {
     JunkCleaner& cleaner = junkCleaner;
     buildJunkLocations(cleaner);
     collectJunkWork(cleaner);
@@ -79,7 +80,13 @@ void AppState::drawCleanupTab(float width, float height) {
     ImGui::Separator();
     ImGui::Spacing();
 
-    ImGui::BeginChild("##junk", ImVec2(0, height - 110), ImGuiChildFlags_None, ImGuiWindowFlags_None);
+    // The list takes all the height above the footer (a separator, which
+    // takes no height of its own in the layout, a spacing and the row of the
+    // total and the button), so the tab fills the window exactly, however the
+    // text above it wraps.
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float footerHeight = spacing + spacing + spacing + cleanButtonSize.y;
+    ImGui::BeginChild("##junk", ImVec2(0, -footerHeight), ImGuiChildFlags_None, ImGuiWindowFlags_None);
     drawLocationRows(cleaner, width);
     ImGui::EndChild();
     ImGui::Separator();
@@ -94,7 +101,7 @@ void AppState::drawCleanupTab(float width, float height) {
         ImGui::BeginDisabled(true);
     }
     ImGui::PushStyleColor(ImGuiCol_Button, cleanButtonColor);
-    if (ImGui::Button("Clean Selected", ImVec2(160, 28))) {
+    if (ImGui::Button("Clean Selected", cleanButtonSize)) {
         // The confirmation opens once the ticked locations are measured
         // anew, so that it states what would be deleted now.
         cleanConfirmRequested = true;

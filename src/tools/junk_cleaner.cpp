@@ -1,5 +1,7 @@
 #include "tools/junk_cleaner.h"
 
+#include "platform/wording.h"
+
 #include <utility>
 
 JunkCleaner junkCleaner;
@@ -110,10 +112,11 @@ void addPart(std::string& text, std::uint64_t count, const char* one, const char
 } // namespace
 
 std::vector<JunkLocation> makeJunkLocations(const JunkFolderPaths& paths) {
-    return {{.name = "Windows Temp Folder", .path = paths.windowsTemp},
-            {.name = "User Temp Folder", .path = paths.userTemp},
-            {.name = "Prefetch Cache", .path = paths.prefetch},
-            {.name = "Windows Update Downloads", .path = paths.updateDownloads}};
+    const auto names = junkLocationNames();
+    return {{.name = names[0], .path = paths.windowsTemp},
+            {.name = names[1], .path = paths.userTemp},
+            {.name = names[2], .path = paths.prefetch},
+            {.name = names[3], .path = paths.updateDownloads}};
 }
 
 void buildJunkLocations(JunkCleaner& cleaner) {

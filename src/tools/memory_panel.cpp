@@ -1,6 +1,7 @@
 #include "tools/memory_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 MemoryPanel memoryPanel;
@@ -24,6 +25,12 @@ float gaugeFillHeight(float smoothedLoad) {
 
 GaugeColor gaugeFillColor(float smoothedLoad) {
     return smoothedLoad > 85 ? GaugeColor{220, 50, 50} : GaugeColor{30, 144, 255};
+}
+
+bool gaugeSettled(float smoothedLoad, std::uint32_t loadPercent) {
+    // Within 0.05 the figure, printed with one decimal, reads the load, and
+    // the fill (1.6 pixels per percent) is less than 0.08 pixels from it.
+    return std::abs(static_cast<float>(loadPercent) - smoothedLoad) < 0.05f;
 }
 
 void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop) {
@@ -64,6 +71,7 @@ MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
         std::printf("non ram info %lu\n", query.errorNumber);
         std::fflush(stdout);
     }
+    panel.loadPercent = figures.loadPercent;
     panel.smoothedLoad = smoothLoad(panel.smoothedLoad, figures.loadPercent);
     return figures;
 }

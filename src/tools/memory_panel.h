@@ -39,6 +39,11 @@ struct GaugeColor {
 // Red above 85 %, blue up to and including it.
 GaugeColor gaugeFillColor(float smoothedLoad);
 
+// Whether the gauge has come to rest at `loadPercent`: its figure reads the
+// load and its fill stands within a tenth of a pixel of the load's height,
+// so the steps still to come change nothing that shows.
+bool gaugeSettled(float smoothedLoad, std::uint32_t loadPercent);
+
 // How the trim reaches the processes; tests count the calls.
 struct ProcessServices {
     std::function<std::optional<std::vector<ProcessId>>()> listProcesses = listProcessIds;
@@ -56,7 +61,8 @@ void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop =
 // The Ram tab's own state for the whole run. Everything but the trim's thread
 // and its flag is the UI thread's; the trim works on copies of the services.
 struct MemoryPanel {
-    float smoothedLoad = 0; // the gauge, in percent
+    float smoothedLoad = 0;        // the gauge, in percent
+    std::uint32_t loadPercent = 0; // the load of the last frame that drew the tab, where the gauge heads
     std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
     ProcessServices processes;
     // Called on the trim's thread when it ends, so that a window waiting for

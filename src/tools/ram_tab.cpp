@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "imgui.h"
+#include "platform/wording.h"
 #include "tools/memory_panel.h"
 
 namespace {
@@ -7,19 +8,6 @@ namespace {
 constexpr ImVec4 headingColor{0.20f, 0.60f, 1.00f, 1.00f};
 constexpr ImVec4 usageColor{1.00f, 0.80f, 0.20f, 1.00f};
 constexpr ImVec4 funFactColor{0.20f, 1.00f, 0.20f, 1.00f};
-
-constexpr char explanation[] =
-    "RAM cleaning utilities use the Windows API (EmptyWorkingSet) to force background applications to "
-    "surrender their memory, instantly shifting their idle data out of physical RAM and into the Pagefile "
-    "(virtual memory on your SSD/HDD).\n\n"
-    "While this process causes absolutely no physical or hardware damage to your computer components, it can "
-    "introduce temporary system performance drawbacks. Forcing data to move from ultra-fast RAM to a much "
-    "slower storage drive can cause micro-stutters, brief application freezes, and increased CPU usage when "
-    "those background programs are refocused.\n\n"
-    "Therefore, it is best used as a manual \"emergency button\" after closing heavy software, rather than "
-    "an "
-    "automated loop.";
-static_assert(sizeof(explanation) - 1 == 701);
 
 void drawFigures(const MemoryFigures& figures, MemoryPanel& panel) {
     ImGui::BeginGroup();
@@ -71,11 +59,11 @@ void drawExplanation() {
     ImGui::TextColored(headingColor, "RAM Optimization and Its Effects");
     ImGui::SetWindowFontScale(1.0f);
     ImGui::Spacing();
-    ImGui::TextWrapped("%s", explanation);
+    ImGui::TextWrapped("%s", memoryTrimExplanation());
     ImGui::SetWindowFontScale(1.3f);
     ImGui::TextColored(funFactColor, "Fun Fact:");
     ImGui::SetWindowFontScale(1.1f);
-    ImGui::TextWrapped("Windows already performs RAM cleanup; we just trigger it to do so");
+    ImGui::TextWrapped("%s", memoryTrimFunFact());
     ImGui::SetWindowFontScale(1.0f);
     ImGui::EndGroup();
 }

@@ -3,6 +3,7 @@
 #include "common/format_size.h"
 #include "imgui.h"
 #include "platform/shell.h"
+#include "platform/wording.h"
 #include "views/tree_node_drawing.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
         ImGui::PopStyleColor(1);
     }
     ImGui::Spacing();
-    if (ImGui::Button("Open in Explorer", ImVec2(160, 28))) {
+    if (ImGui::Button(openInFileManagerText(), ImVec2(160, 28))) {
         openFolderInExplorer(folder.path());
     }
 }

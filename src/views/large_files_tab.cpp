@@ -3,12 +3,33 @@
 #include "common/format_size.h"
 #include "imgui.h"
 #include "platform/shell.h"
+#include "platform/wording.h"
 #include "views/large_files_rows.h"
+
+#include <cmath>
 
 namespace {
 
 constexpr ImVec4 pathColor{0.85f, 0.85f, 0.85f, 1.0f};
 constexpr ImVec4 sizeColor{0.6f, 0.9f, 0.6f, 1.0f};
+
+// Begins the three columns at their widths for this window width. Each column
+// clips its cells to the width it had when the columns began, so when the
+// widths change (the first frame, a resized window) the columns are begun once
+// more at the new widths, and no cell is cut off in this frame.
+void beginColumns(float width) {
+    const float widths[] = {width - 260, 110, 110};
+    ImGui::Columns(3, "largecols", true);
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        changed = changed || std::abs(ImGui::GetColumnWidth(i) - widths[i]) > 0.5f;
+        ImGui::SetColumnWidth(i, widths[i]);
+    }
+    if (changed) {
+        ImGui::Columns(1, nullptr, true);
+        ImGui::Columns(3, "largecols", true);
+    }
+}
 
 } // namespace
 
@@ -22,10 +43,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
     ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", files.size());
     ImGui::Spacing();
     ImGui::BeginChild("##large", ImVec2(0, height - 50), ImGuiChildFlags_Borders, 0);
-    ImGui::Columns(3, "largecols", true);
-    ImGui::SetColumnWidth(0, width - 260);
-    ImGui::SetColumnWidth(1, 110);
-    ImGui::SetColumnWidth(2, 110);
+    beginColumns(width);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FILE PATH");
     ImGui::NextColumn();
     ImGui::TextColored(toImVec4(paneHeadingColor), "SIZE");
@@ -41,7 +59,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
             selectFileInExplorer(file.path);
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("Double-click to show in Explorer\n%s", file.path.c_str());
+            ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), file.path.c_str());
         }
         ImGui::PopID();
         ImGui::NextColumn();

@@ -1,6 +1,8 @@
 #include "views/overview_figures.h"
 
 #include "common/text_shortening.h"
+#include "platform/wording.h"
+#include "scan/scan_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,10 +13,6 @@ constexpr float bytesToGbFloat = 1.0f / 1073741824.0f;
 constexpr double bytesToGbDouble = 1.0 / 1073741824.0;
 
 } // namespace
-
-std::string scanButtonLabel(const std::string& drivePath) {
-    return "Scan " + drivePath + " Drive";
-}
 
 Rgba usageBarColor(float usedPercent) {
     return usedPercent > 80 ? Rgba{0.90f, 0.30f, 0.20f, 1.00f} : Rgba{0.25f, 0.55f, 0.95f, 1.00f};
@@ -43,4 +41,15 @@ std::string percentText(float percent) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f%%", percent);
     return buffer;
+}
+
+bool isScanFailure(std::string_view statusText) {
+    return !statusText.empty() && statusText != scanCompleteText && statusText != scanStoppedText;
+}
+
+std::string scanButtonLabel(const std::string& rootPath, const std::string& systemDrive) {
+    if (rootPath == systemDrive) {
+        return scanButtonText(rootPath);
+    }
+    return "Scan " + scanningPathText(rootPath);
 }

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The Overview's figures, kept apart from its drawing. Pure.
-
-// "Scan / Drive" for the drive "/", "Scan C:\ Drive" for "C:\".
-std::string scanButtonLabel(const std::string& drivePath);
 
 // Blue up to 80 percent used, red above.
 Rgba usageBarColor(float usedPercent);
@@ -26,3 +24,13 @@ std::string scanningPathText(const std::string& statusText);
 
 // A percentage as the bars' overlays print it, "42.0%".
 std::string percentText(float percent);
+
+// Whether the status text left by the last scan tells of a failure, which
+// the Overview keeps showing until the next scan starts: anything but no
+// text, "Scan complete!" and "Scan stopped.".
+bool isScanFailure(std::string_view statusText);
+
+// The scan button's label for a scan of `rootPath`: the platform's own
+// words for the system drive, else "Scan " and the path, shortened like the
+// status path when it is long.
+std::string scanButtonLabel(const std::string& rootPath, const std::string& systemDrive);

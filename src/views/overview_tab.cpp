@@ -4,6 +4,7 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/volume.h"
+#include "platform/wording.h"
 #include "views/folder_map.h"
 #include "views/overview_figures.h"
 
@@ -17,7 +18,6 @@ void AppState::drawOverviewTab(float width, float height) {
     const float leftWidth = width * 0.38f;
     const float rightWidth = width - width * 0.38f - 16;
     const bool scanRunning = scan.scanning;
-    const std::shared_ptr<const ScanResults> results = publishedResults();
 
     ImGui::BeginChild("##left", ImVec2(leftWidth, height - 8), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "STORAGE STATUS");
@@ -41,9 +41,26 @@ void AppState::drawOverviewTab(float width, float height) {
             scan.stopScan();
         }
     } else {
-        if (ImGui::Button(scanButtonLabel(systemDrivePath()).c_str(), ImVec2(-1, 36))) {
-            scan.startScan(systemDrivePath());
+        // A fixed id: the label carries a path, which may hold anything.
+        const std::string label = scanButtonLabel(scanRoot, systemDrivePath()) + "###scan";
+        if (ImGui::Button(label.c_str(), ImVec2(-1, 36))) {
+            scanRootNotice.clear();
+            scan.startScan(scanRoot);
         }
+        if (scanRoot != systemDrivePath() && ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", scanRoot.c_str());
+        }
+        if (!scanRootNotice.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));
+            ImGui::TextWrapped("%s", scanRootNotice.c_str());
+            ImGui::PopStyleColor(1);
+        }
+        if (const std::string status = scan.statusText(); isScanFailure(status)) {
+            ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));
+            ImGui::TextWrapped("%s", status.c_str());
+            ImGui::PopStyleColor(1);
+        }
+        const std::shared_ptr<const ScanResults> results = publishedResults();
         bool anyFiles = false;
         for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
@@ -80,7 +97,9 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::BeginChild("##right", ImVec2(rightWidth, height - 8), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER MAP");
     ImGui::Spacing();
-    if (!scanRunning) {
+    // Read again: a scan that ended while the left pane was drawn shows its map at once.
+    if (!scan.scanning) {
+        const std::shared_ptr<const ScanResults> results = publishedResults();
         const FolderNode* root = results->root.get();
         if (root != nullptr && root->totalSize > 0) {
             const ImVec2 corner = ImGui::GetCursorScreenPos();

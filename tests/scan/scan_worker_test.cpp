@@ -3,6 +3,7 @@
 #include "unprivileged.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -620,6 +621,40 @@ TEST_F(BusyScanTest, ResettingDuringAScanDiscardsWhatTheStoppedWalkPublished) {
     EXPECT_EQ(state.results()->root, nullptr);
     EXPECT_EQ(state.filesScanned, 0u);
     EXPECT_EQ(statusOf(state), "");
+}
+
+TEST_F(BusyScanTest, TheEndIsAnnouncedOnceScanningIsCleared) {
+    ScanState state;
+    std::atomic<int> calls{0};
+    std::atomic<bool> lastSawEnd{false};
+    state.setNewsHandler([&] {
+        ++calls;
+        lastSawEnd = !state.scanning;
+    });
+    scanToEnd(state, tree.path()); // joins the worker, so its last announcement has run
+    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(lastSawEnd);
+    EXPECT_NE(state.results()->root, nullptr) << "published before";
+}
+
+TEST_F(BusyScanTest, AReplacedNewsHandlerIsNeverCalledAgain) {
+    ScanState state;
+    std::atomic<int> oldCalls{0};
+    std::atomic<int> newCalls{0};
+    state.setNewsHandler([&] { ++oldCalls; });
+    state.startScan(tree.path());
+    while (state.filesScanned == 0 && state.scanning) {
+        std::this_thread::yield();
+    }
+    state.setNewsHandler([&] { ++newCalls; });
+    const int oldCallsWhenReplaced = oldCalls;
+    waitForEnd(state);
+    EXPECT_EQ(oldCalls, oldCallsWhenReplaced);
+    EXPECT_GE(newCalls, 1) << "the end at least";
+
+    state.setNewsHandler({});
+    scanToEnd(state, tree.path()); // no handler: nothing to call, nothing breaks
+    EXPECT_EQ(statusOf(state), "Scan complete!");
 }
 
 TEST(ScanWorkerTest, ARootThatCannotBeOpenedGivesAnEmptyFinishedScan) {

@@ -1,9 +1,11 @@
 #include "ui_driver.h"
 
 #include "app/app_state.h"
+#include "app/fonts.h"
 #include "app/theme.h"
 #include "imgui_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <gtest/gtest.h>
@@ -29,6 +31,12 @@ bool contains(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 p) {
 
 bool insideClip(const ImVec4& clip, ImVec2 p) {
     return p.x >= clip.x && p.y >= clip.y && p.x < clip.z && p.y < clip.w;
+}
+
+// The part of a label Dear ImGui shows: up to a "##" that starts an id of its own.
+std::string_view shownPart(std::string_view label) {
+    const std::size_t idStart = label.find("##");
+    return idStart == std::string_view::npos || idStart == 0 ? label : label.substr(0, idStart);
 }
 
 } // namespace
@@ -69,6 +77,7 @@ UiDriver::UiDriver(float width, float height) : width_(width), height_(height) {
     io.ConfigErrorRecoveryEnableDebugLog = false;
     ImGui::StyleColorsDark();
     applyTheme();
+    loadFonts();
     context_->TestEngine = this;
     context_->TestEngineHookItems = true;
 }
@@ -212,7 +221,7 @@ void UiDriver::doubleClick(AppState& app, ImVec2 position) {
 
 const DrawnItem* UiDriver::findItem(std::string_view label) const {
     for (const DrawnItem& drawn : items_) {
-        if (drawn.label == label) {
+        if (drawn.label == label || shownPart(drawn.label) == label) {
             return &drawn;
         }
     }
@@ -258,4 +267,18 @@ std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area, std::optional<Co
         }
     }
     return bounds;
+}
+
+std::vector<UiDriver::Color> UiDriver::glyphColors(const ImRect& area) const {
+    std::vector<Color> colors;
+    for (const Glyph& glyph : glyphs_) {
+        if (!area.Contains(glyph.box.GetCenter())) {
+            continue;
+        }
+        const Color color = glyph.color;
+        if (std::find(colors.begin(), colors.end(), color) == colors.end()) {
+            colors.push_back(color);
+        }
+    }
+    return colors;
 }

@@ -59,6 +59,7 @@ class UiDriver {
 
     // What the last frame showed.
     const std::vector<DrawnItem>& items() const { return items_; }
+    // By the whole label, or by the part of it that is shown.
     const DrawnItem* findItem(std::string_view label) const;
     const DrawnItem& item(std::string_view label) const; // fails the test when missing
     const std::string& text() const { return text_; }
@@ -79,6 +80,8 @@ class UiDriver {
     // only those drawn in `color` when one is given, or nothing when no such
     // glyph lies there.
     std::optional<ImRect> glyphBounds(const ImRect& area, std::optional<Color> color = std::nullopt) const;
+    // The colours the text glyphs inside `area` were drawn in, each once.
+    std::vector<Color> glyphColors(const ImRect& area) const;
 
     ImGuiContext* context() const { return context_; }
     float width() const { return width_; }

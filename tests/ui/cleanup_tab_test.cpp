@@ -128,8 +128,8 @@ TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
     EXPECT_EQ(lookups, 1);
     EXPECT_TRUE(junkCleaner.junkAllMeasured);
     for (const char* text :
-         {"JUNK FILE CLEANER", "Windows Temp Folder", "User Temp Folder", "Prefetch Cache",
-          "Windows Update Downloads", "2 KB", "3.0 MB", "100 B", "0 B", "Space to free: 0 B",
+         {"JUNK FILE CLEANER", "System Temp Folder", "User Temp Folder", "Thumbnail Cache", "Package Cache",
+          "2 KB", "3.0 MB", "100 B", "0 B", "Space to free: 0 B",
           "The locations below can be safely cleaned. Review your selections before deleting."}) {
         EXPECT_TRUE(ui.showsText(text)) << text;
     }
@@ -154,6 +154,21 @@ TEST_F(CleanupTabTest, SizesStandOnTheNameLineAtWidthLessTwoHundred) {
     ASSERT_TRUE(size.has_value());
     // The child starts at the window padding (8), so the size begins at 8 + 1200 - 200.
     EXPECT_NEAR(size->Min.x, 1008, 2);
+}
+
+TEST_F(CleanupTabTest, TheTabFitsTheWindowExactlyWithoutAScrollBar) {
+    // Also at a width where the explanation above the list wraps onto a second line.
+    for (const ImVec2 size : {ImVec2(1200, 800), ImVec2(1200, 600), ImVec2(1200, 1000), ImVec2(500, 700)}) {
+        const float height = size.y;
+        UiDriver sized(size.x, height);
+        sized.frames(app, 2); // the second frame knows the content's size
+        const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->ScrollMax.y, 0) << height;
+        EXPECT_FALSE(main->ScrollbarY) << height;
+        // The last row ends where the window's padding begins.
+        EXPECT_EQ(sized.item("Clean Selected").max.y, height - ImGui::GetStyle().WindowPadding.y) << height;
+    }
 }
 
 TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
@@ -185,6 +200,23 @@ TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
     EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 0, 0, 0}));
     EXPECT_TRUE(fs::exists(windowsTemp + "/setup.log"));
     EXPECT_TRUE(ui.showsText("Space to free: 2 KB"));
+}
+
+TEST_F(CleanupTabTest, TheTotalLineDrawsItsEmDashAsAStrokeNotTheFallback) {
+    ui.setTextCapture(false);
+    settle();
+    tick(0);
+    openConfirmation();
+    const ImGuiWindow* modal = ImGui::FindWindowByName("Confirm");
+    ASSERT_NE(modal, nullptr);
+    // The second line of the modal: "Total: 2 KB  —  Are you sure?".
+    const ImVec2 line = modal->DC.CursorStartPos + ImVec2(0, ImGui::GetTextLineHeightWithSpacing());
+    const float before = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "Total: 2 KB  ").x;
+    const float cell = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "\xE2\x80\x94").x;
+    const auto dash = ui.glyphBounds(ImRect(line.x + before, line.y, line.x + before + cell, line.y + 13));
+    ASSERT_TRUE(dash.has_value());
+    EXPECT_NEAR(dash->GetWidth(), cell, 0.01f);
+    EXPECT_LE(dash->GetHeight(), 2);
 }
 
 TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUnticked) {

@@ -75,6 +75,16 @@ TEST_F(LargeFilesTabTest, ColumnsAreSetFromTheWindowWidthEveryFrame) {
     EXPECT_NEAR((columns.Columns[2].OffsetNorm - columns.Columns[1].OffsetNorm) * span, 110, 0.5);
 }
 
+TEST_F(LargeFilesTabTest, EveryColumnShowsItsCellFromTheFirstFrame) {
+    ui.setTextCapture(false); // clipping as the real window clips
+    publish(app, {{"/data/film.mkv", 3 * 1024 * mib, CategoryId::Media}});
+    ui.frame(app);
+    // Path from x 8, size from 948, category from 1058 (the columns' left edges).
+    EXPECT_TRUE(ui.glyphBounds(ImRect(8, 120, 900, 160)).has_value()) << "path";
+    EXPECT_TRUE(ui.glyphBounds(ImRect(950, 120, 1056, 160)).has_value()) << "size";
+    EXPECT_TRUE(ui.glyphBounds(ImRect(1060, 120, 1190, 160)).has_value()) << "category";
+}
+
 TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
     publish(app, {{longPath, 3 * 1024 * mib, CategoryId::Media}});
     ui.frame(app);
@@ -82,7 +92,7 @@ TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
     ASSERT_TRUE(row.has_value());
     ui.moveMouse(row->GetCenter());
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("Double-click to show in Explorer\n" + longPath)) << ui.text();
+    EXPECT_TRUE(ui.showsText("Double-click to show in File Manager\n" + longPath)) << ui.text();
 }
 
 TEST_F(LargeFilesTabTest, PathsWithHashesAreShownWholeInTheRowsAndTheTooltip) {
@@ -96,14 +106,14 @@ TEST_F(LargeFilesTabTest, PathsWithHashesAreShownWholeInTheRowsAndTheTooltip) {
     EXPECT_NEAR(rows->GetWidth(), ImGui::CalcTextSize(hashed.c_str()).x, 2.0f) << "the longer path, whole";
     ui.moveMouse(ImVec2(rows->GetCenter().x, rows->Min.y + 5)); // on the first row
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("Double-click to show in Explorer\n" + hashed)) << ui.text();
+    EXPECT_TRUE(ui.showsText("Double-click to show in File Manager\n" + hashed)) << ui.text();
 }
 
 TEST_F(LargeFilesTabTest, DoubleClickOnThePathShowsTheFileButOnTheSizeDoesNothing) {
     StandInHelpers helpers;
     helpers.install("gdbus");
     publish(app, {{"/data/film.mkv", 3 * 1024 * mib, CategoryId::Media}});
-    ui.frames(app, 2); // column 1 is clipped to its default width in the very first frame
+    ui.frame(app);
     const auto path = ui.glyphBounds(ImRect(8, 120, 900, 160));
     const auto size = ui.glyphBounds(ImRect(950, 120, 1060, 160));
     ASSERT_TRUE(path.has_value());

@@ -1,6 +1,10 @@
 #include "app/app_state.h"
+#include "fixture_tree.h"
+#include "tools/junk_cleaner.h"
+#include "tools/memory_panel.h"
 #include "ui_driver.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +135,26 @@ TEST(MainWindowTest, FirstFrameQueriesTheDriveCapacity) {
     ui.frame(app);
     EXPECT_TRUE(app.driveStatus.queried);
     EXPECT_GT(app.driveStatus.totalGb, 0);
+}
+
+TEST(MainWindowTest, EveryWorkerBringsItsNewsToTheOneHandler) {
+    FixtureTree tree;
+    tree.file("a.txt", 10);
+    AppState app;
+    std::atomic<int> news{0};
+    app.setNewsHandler([&news] { ++news; });
+    app.scan.startScan(tree.path());
+    app.scan.stopScan(); // joins the worker, whose end is news
+    EXPECT_GE(news, 1) << "the scan";
+    ASSERT_TRUE(junkCleaner.hasNews);
+    ASSERT_TRUE(memoryPanel.hasNews);
+    const int afterScan = news;
+    junkCleaner.hasNews();
+    memoryPanel.hasNews();
+    EXPECT_EQ(news, afterScan + 2) << "the cleaner and the trim";
+    app.setNewsHandler({});
+    EXPECT_FALSE(junkCleaner.hasNews);
+    EXPECT_FALSE(memoryPanel.hasNews);
 }
 
 } // namespace

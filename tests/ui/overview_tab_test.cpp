@@ -4,9 +4,11 @@
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
+#include "views/overview_figures.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -127,7 +129,7 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
         EXPECT_TRUE(ui.showsText("Scanned: 1234 files"));
         EXPECT_TRUE(ui.showsText("100.0%"));
         EXPECT_NE(ui.findItem("Stop"), nullptr);
-        EXPECT_EQ(ui.findItem("Scan / Drive"), nullptr);
+        EXPECT_EQ(ui.findItem("Scan /"), nullptr);
         EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
         EXPECT_TRUE(ui.showsText("FOLDER MAP"));
         EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
@@ -150,6 +152,9 @@ TEST(OverviewTabTest, StopEndsTheRunningScanAndPublishesWhatItGathered) {
     }
     ui.clickItem(app, "Stop");
     EXPECT_FALSE(app.scan.scanning) << "stopScan returns once the worker has ended";
+    // The folder map pane, drawn after the left one, sees in the same frame
+    // that no scan runs any more and shows what the stopped scan published.
+    EXPECT_TRUE(!app.views.map.rects().empty() || ui.showsText("Run a scan to see the folder map."));
     EXPECT_NE(app.scan.results()->root, nullptr);
     EXPECT_EQ(app.scan.statusText(), "Scan stopped.");
 }
@@ -159,7 +164,7 @@ TEST(OverviewTabTest, ScanButtonNamesTheSystemDrive) {
     AppState app;
     setDrive(app, 100, 50, 50);
     ui.frame(app);
-    const DrawnItem& button = ui.item("Scan / Drive");
+    const DrawnItem& button = ui.item("Scan /");
     EXPECT_EQ(button.max.y - button.min.y, 36);
     EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
     EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
@@ -305,6 +310,115 @@ TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {
         ui.frame(app);
         EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
     }
+}
+
+TEST(OverviewTabTest, AFailedScanLeavesItsStatusUnderTheScanButtonInTheHintColour) {
+    constexpr UiDriver::Color hint{128, 128, 128};
+    for (const std::string_view status : {scanOutOfMemoryText, scanThreadFailedText}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 50, 50);
+        app.scan.setStatusText(status);
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("[ Scan / ]\n" + std::string(status) + "\n")) << ui.text();
+        const DrawnItem& button = ui.item("Scan /");
+        const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
+        const auto line = ui.glyphBounds(under);
+        ASSERT_TRUE(line.has_value()) << status;
+        EXPECT_GT(line->Min.y, button.max.y);
+        EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint}) << status;
+    }
+}
+
+TEST(OverviewTabTest, AChosenFolderNamesTheButtonWithItsPathWholeInATooltipAndIsWhatItScans) {
+    FixtureTree tree;
+    const std::string deep = tree.folder("a-rather-long-folder-name/and-another-one-below-it");
+    tree.file("a-rather-long-folder-name/and-another-one-below-it/report.pdf", 1000);
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scanRoot = deep;
+    ui.frame(app);
+    const std::string label = "Scan " + scanningPathText(deep);
+    ASSERT_LT(scanningPathText(deep).size(), deep.size()) << "the path is long enough to be shortened";
+    EXPECT_TRUE(ui.showsText("[ " + label + " ]")) << ui.text();
+    EXPECT_FALSE(ui.showsText(deep));
+
+    ui.moveMouse(ui.item(label).center());
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText(deep)) << "the whole path in the tooltip";
+
+    ui.clickItem(app, label);
+    while (app.scan.scanning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto results = app.scan.results();
+    ASSERT_NE(results->root, nullptr);
+    EXPECT_EQ(results->root->name, deep);
+    EXPECT_EQ(results->root->totalSize, 1000u);
+}
+
+TEST(OverviewTabTest, AFolderThatCouldNotBeOpenedIsSaidInTheHintColourUntilAScanStarts) {
+    constexpr UiDriver::Color hint{128, 128, 128};
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scanRootNotice = "cannot open '/nowhere': No such file or directory";
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("[ Scan / ]\ncannot open '/nowhere': No such file or directory\n")) << ui.text();
+    const DrawnItem& button = ui.item("Scan /");
+    const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
+    EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint});
+
+    FixtureTree tree; // scanned in place of the system drive, which this test leaves alone
+    app.scanRoot = tree.path();
+    ui.frame(app);
+    ui.clickItem(app, "Scan " + scanningPathText(tree.path()));
+    while (app.scan.scanning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText("cannot open")) << ui.text();
+}
+
+TEST(OverviewTabTest, ACompleteOrStoppedScanLeavesNoStatusLine) {
+    for (const std::string_view status : {scanCompleteText, scanStoppedText}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 50, 50);
+        app.scan.setStatusText(status);
+        ui.frame(app);
+        EXPECT_FALSE(ui.showsText(std::string(status))) << status;
+        const DrawnItem& button = ui.item("Scan /");
+        EXPECT_FALSE(ui.glyphBounds(ImRect(button.min.x, button.max.y, button.max.x, button.max.y + 24)))
+            << status;
+    }
+}
+
+TEST(OverviewTabTest, TheFailureLineStaysUntilTheNextScanStarts) {
+    FixtureTree tree;
+    tree.file("a.txt", 100);
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    app.scan.setStatusText(scanOutOfMemoryText);
+    ui.frame(app);
+    ui.clickItem(app, "Overview");
+    ui.frames(app, 3);
+    EXPECT_TRUE(ui.showsText(std::string(scanOutOfMemoryText)));
+
+    app.scan.startScan(tree.path());
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app.scan.scanning && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(app.scan.scanning) << "the scan of one file did not end";
+    ui.frame(app);
+    EXPECT_EQ(app.scan.statusText(), scanCompleteText);
+    EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));
+    EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN"));
 }
 
 } // namespace

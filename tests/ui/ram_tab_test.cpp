@@ -74,13 +74,35 @@ class RamTabTest : public ::testing::Test {
 TEST_F(RamTabTest, FiguresAreWholeGigabytesWithTheExactLoad) {
     ui.frame(app);
     EXPECT_EQ(queries, 1);
-    for (const char* text : {"RAM INFORMATION", "Total RAM: 15 GB", "Used RAM: 8 GB", "Free RAM: 7 GB",
-                             "Memory Usage: 50%", "RAM Optimization and Its Effects",
-                             "Fun Fact:", "Windows already performs RAM cleanup; we just trigger it to do so",
-                             "rather than an automated loop."}) {
+    for (const char* text :
+         {"RAM INFORMATION", "Total RAM: 15 GB", "Used RAM: 8 GB", "Free RAM: 7 GB", "Memory Usage: 50%",
+          "RAM Optimization and Its Effects", "Fun Fact:",
+          "Linux already reclaims memory on its own when RAM runs short; we just ask it to do "
+          "so early",
+          "rather than an automated loop."}) {
         EXPECT_TRUE(ui.showsText(text)) << text;
     }
     EXPECT_NE(ui.findItem("Clean Ram"), nullptr);
+}
+
+TEST_F(RamTabTest, TheExplanationSaysWhatTheLinuxTrimDoesInThreeParagraphs) {
+    ui.frame(app);
+    const std::string& text = ui.text();
+    const auto trim =
+        text.find("Clean Ram asks the Linux kernel to page out the memory of every running process");
+    const auto rights =
+        text.find("only to a user with the CAP_SYS_NICE capability, such as root; run by a plain");
+    const auto drawbacks = text.find("While this process causes absolutely no physical or hardware damage");
+    const auto advice = text.find("Therefore, it is best used as a manual \"emergency button\"");
+    const auto funFact = text.find("Fun Fact:");
+    ASSERT_NE(trim, std::string::npos) << text;
+    EXPECT_LT(trim, rights);
+    EXPECT_LT(rights, drawbacks);
+    EXPECT_LT(drawbacks, advice);
+    EXPECT_LT(advice, funFact);
+    for (const char* windowsWord : {"EmptyWorkingSet", "Pagefile", "Windows"}) {
+        EXPECT_FALSE(ui.showsText(windowsWord)) << windowsWord;
+    }
 }
 
 TEST_F(RamTabTest, TheGaugeNumberClimbsTowardsTheLoad) {
@@ -188,6 +210,20 @@ TEST_F(RamTabTest, SwitchingTabsResumesTheGaugeWhereItStood) {
     EXPECT_EQ(memoryPanel.smoothedLoad, before) << "only frames that draw the tab move the gauge";
     ui.clickItem(app, "Ram");
     EXPECT_FLOAT_EQ(memoryPanel.smoothedLoad, smoothLoad(before, 50));
+}
+
+TEST_F(RamTabTest, TheWindowAnimatesOnlyWhileTheGaugeGlidesOnItsTab) {
+    ui.frame(app);
+    EXPECT_TRUE(app.animating()) << "the gauge rises from 0 towards 50";
+    ui.clickItem(app, "Overview");
+    EXPECT_FALSE(app.animating()) << "the gauge stands still on other tabs";
+    ui.clickItem(app, "Ram");
+    ui.frames(app, 300);
+    EXPECT_TRUE(ui.showsText("50.0%"));
+    EXPECT_FALSE(app.animating()) << "at rest";
+    status->loadPercent = 51;
+    ui.frame(app);
+    EXPECT_TRUE(app.animating()) << "a new load sets it gliding again";
 }
 
 } // namespace

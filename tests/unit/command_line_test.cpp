@@ -1,27 +1,63 @@
 #include "app/command_line.h"
+#include "fixture_tree.h"
+#include "platform/volume.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(WindowArgumentsTest, AnswersHelpAndVersionAndOpensTheWindowOtherwise) {
+TEST(WindowArgumentsTest, TakesOneFolderOrAnswersHelpAndVersion) {
     struct Case {
         std::vector<std::string> arguments;
         bool help, version;
+        std::string path;
     };
     for (const Case& c : {
-             Case{{}, false, false},
-             Case{{"--help"}, true, false},
-             Case{{"-h"}, true, false},
-             Case{{"--version"}, false, true},
-             Case{{"/home", "--version"}, false, true},
-             Case{{"--", "--help"}, false, false},
-             Case{{"--helpx", "-version"}, false, false},
+             Case{{}, false, false, ""},
+             Case{{"--help"}, true, false, ""},
+             Case{{"-h"}, true, false, ""},
+             Case{{"--version"}, false, true, ""},
+             Case{{"/home", "--version"}, false, true, "/home"},
+             Case{{"/srv/data"}, false, false, "/srv/data"},
+             Case{{"--", "--help"}, false, false, "--help"},
+             Case{{"-"}, false, false, "-"},
          }) {
         const WindowOptions options = parseWindowArguments(c.arguments);
+        EXPECT_EQ(options.error, "") << testing::PrintToString(c.arguments);
         EXPECT_EQ(options.help, c.help) << testing::PrintToString(c.arguments);
         EXPECT_EQ(options.version, c.version) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(options.path, c.path) << testing::PrintToString(c.arguments);
     }
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--helpx"}, {"-version"}, {"/a", "/b"}}) {
+        EXPECT_NE(parseWindowArguments(bad).error, "") << testing::PrintToString(bad);
+    }
+}
+
+TEST(ScanRootTest, AFolderThatCanBeListedIsScannedElseTheSystemDriveWithANotice) {
+    const auto listable = [](const std::string&) { return std::optional<std::string>(); };
+    const auto refused = [](const std::string&) { return std::optional<std::string>("Permission denied"); };
+
+    EXPECT_EQ(chooseScanRoot("", refused).path, systemDrivePath());
+    EXPECT_EQ(chooseScanRoot("", refused).notice, "");
+
+    const ScanRootChoice chosen = chooseScanRoot("/srv/data/", listable);
+    EXPECT_EQ(chosen.path, "/srv/data");
+    EXPECT_EQ(chosen.notice, "");
+    EXPECT_EQ(chooseScanRoot("/", listable).path, "/");
+    EXPECT_EQ(chooseScanRoot("a/../b", listable).path, std::filesystem::current_path().string() + "/b");
+
+    const ScanRootChoice closed = chooseScanRoot("/root/secret", refused);
+    EXPECT_EQ(closed.path, systemDrivePath());
+    EXPECT_EQ(closed.notice, "cannot open '/root/secret': Permission denied");
+}
+
+TEST(ScanRootTest, TheRealCheckRefusesWhatIsNoFolder) {
+    FixtureTree tree;
+    const std::string file = tree.file("plain.txt", 3);
+    EXPECT_EQ(chooseScanRoot(tree.path()).path, tree.path());
+    EXPECT_NE(chooseScanRoot(file).notice, "");
+    EXPECT_NE(chooseScanRoot(tree.pathOf("missing")).notice, "");
 }
 
 } // namespace

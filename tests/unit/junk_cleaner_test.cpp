@@ -41,8 +41,7 @@ struct FourLocations {
 TEST(JunkCleanerTest, LocationsHaveTheirNamesInOrderUnmeasured) {
     const auto locations = makeJunkLocations({"/a", "/b", "/c", "/d"});
     ASSERT_EQ(locations.size(), 4u);
-    const char* names[] = {"Windows Temp Folder", "User Temp Folder", "Prefetch Cache",
-                           "Windows Update Downloads"};
+    const char* names[] = {"System Temp Folder", "User Temp Folder", "Thumbnail Cache", "Package Cache"};
     const char* paths[] = {"/a", "/b", "/c", "/d"};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(locations[i].name, names[i]);

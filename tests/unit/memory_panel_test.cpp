@@ -131,4 +131,38 @@ TEST(MemoryPanelTest, FailedQueryPrintsTheErrorNumberShowsZerosAndLetsTheGaugeSi
     EXPECT_FLOAT_EQ(panel.smoothedLoad, 50 * 0.97f * 0.97f);
 }
 
+TEST(MemoryPanelTest, TheGaugeIsSettledOnceNothingThatShowsCanChange) {
+    struct Case {
+        float smoothed;
+        std::uint32_t load;
+        bool settled;
+    };
+    const Case cases[] = {
+        {0, 0, true},        {50, 50, true},      {49.96f, 50, true}, {50.04f, 50, true},
+        {49.94f, 50, false}, {50.06f, 50, false}, {0, 50, false},     {100, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gaugeSettled(c.smoothed, c.load), c.settled) << c.smoothed << " towards " << c.load;
+        if (c.settled) {
+            EXPECT_EQ(oneDecimal(c.smoothed), oneDecimal(static_cast<float>(c.load)))
+                << "the figure reads the load";
+            EXPECT_LT(std::abs(gaugeFillHeight(c.smoothed) - gaugeFillHeight(static_cast<float>(c.load))),
+                      0.1f);
+        }
+    }
+}
+
+TEST(MemoryPanelTest, TheGaugeComesToRestAfterAFewHundredFrames) {
+    MemoryPanel panel;
+    panel.queryMemory = [] { return MemoryStatusQuery{.status = MemoryStatus{16 * gib, 8 * gib, 50}}; };
+    int frames = 0;
+    do {
+        updateMemoryPanel(panel);
+        ++frames;
+    } while (!gaugeSettled(panel.smoothedLoad, panel.loadPercent) && frames < 10000);
+    EXPECT_EQ(panel.loadPercent, 50u);
+    EXPECT_GT(frames, 200);
+    EXPECT_LT(frames, 300);
+}
+
 } // namespace

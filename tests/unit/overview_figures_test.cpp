@@ -6,11 +6,6 @@ namespace {
 
 constexpr std::uint64_t gib = 1073741824;
 
-TEST(OverviewFiguresTest, ScanButtonNamesTheDrive) {
-    EXPECT_EQ(scanButtonLabel("/"), "Scan / Drive");
-    EXPECT_EQ(scanButtonLabel("C:\\"), "Scan C:\\ Drive");
-}
-
 TEST(OverviewFiguresTest, UsageBarIsBlueUpTo80PercentAndRedAbove) {
     EXPECT_EQ(usageBarColor(80.0f).r, 0.25f);
     EXPECT_EQ(usageBarColor(80.1f).r, 0.90f);
@@ -37,6 +32,19 @@ TEST(OverviewFiguresTest, PercentTextHasOneDecimal) {
     EXPECT_EQ(percentText(100.0f), "100.0%");
     EXPECT_EQ(percentText(80.04f), "80.0%");
     EXPECT_EQ(percentText(0), "0.0%");
+}
+
+TEST(OverviewFiguresTest, OnlyAStatusOtherThanCompleteOrStoppedIsAFailure) {
+    struct Case {
+        std::string status;
+        bool failure;
+    };
+    for (const Case& c :
+         {Case{"", false}, Case{"Scan complete!", false}, Case{"Scan stopped.", false},
+          Case{"Scan stopped: out of memory.", true},
+          Case{"Scan failed: the scan thread could not be started.", true}, Case{"Scan complete! ", true}}) {
+        EXPECT_EQ(isScanFailure(c.status), c.failure) << '"' << c.status << '"';
+    }
 }
 
 } // namespace

@@ -10,7 +10,8 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
-extra_work=() # more folders of the test's own, removed with $work
+extra_work=()   # more folders of the test's own, removed with $work
+program_args=() # what the program is started with
 window=""
 export LIBGL_ALWAYS_SOFTWARE=1
 
@@ -51,7 +52,7 @@ start_xvfb() {
 start_program() {
     start_xvfb
     mkdir -p "$work/cwd"
-    (cd "$work/cwd" && exec "$program") >"$work/program.log" 2>&1 &
+    (cd "$work/cwd" && exec "$program" "${program_args[@]}") >"$work/program.log" 2>&1 &
     program_pid=$!
     for _ in $(seq 200); do
         window=$(xdotool search --onlyvisible --name '^Quarvel$' 2>/dev/null | head -n1 || true)

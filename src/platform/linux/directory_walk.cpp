@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -170,6 +171,15 @@ bool isOnRotationalDisk(const std::string& path) {
         }
     }
     return false;
+}
+
+std::optional<std::string> folderListingError(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {

@@ -1,6 +1,7 @@
 #include "platform/directory_walk.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -152,6 +153,15 @@ bool isOnRotationalDisk(const std::string&) {
     // Not asked on Windows yet (IOCTL_STORAGE_QUERY_PROPERTY with
     // StorageDeviceSeekPenaltyProperty would tell): every disk is listed in parallel.
     return false;
+}
+
+std::optional<std::string> folderListingError(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {

@@ -1,0 +1,19 @@
+#include "app/frame_pacing.h"
+
+#include "app/drive_status.h"
+
+#include <algorithm>
+
+std::chrono::nanoseconds frameWait(const FrameActivity& activity) {
+    if (activity.inputPending || activity.animating || activity.sinceInput < inputSettleTime ||
+        activity.framesSinceChange < settleFrames) {
+        return std::chrono::nanoseconds{0};
+    }
+    std::chrono::nanoseconds wait = activity.untilRefresh > std::chrono::nanoseconds{0}
+                                        ? activity.untilRefresh
+                                        : driveStatusRefreshInterval;
+    if (activity.scanning) {
+        wait = std::min<std::chrono::nanoseconds>(wait, scanFrameInterval);
+    }
+    return wait;
+}

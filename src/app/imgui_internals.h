@@ -1,0 +1,53 @@
+#pragma once
+
+// The few things the frame loop and the font set-up need from Dear ImGui's
+// internal header: whether input waits to be taken in, whether Dear ImGui
+// has frames of its own still to play out, and the interface through which a
+// font asks a source for its glyphs. Kept here, in one place, so that a Dear
+// ImGui upgrade that moves any of it breaks one file.
+
+#include "imgui.h"
+#include "imgui_internal.h"
+
+// Input that has reached Dear ImGui and that its next frame has yet to take
+// in. A quick press and release reach it together and are taken in over two
+// frames.
+inline bool inputQueued() {
+    return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0;
+}
+
+// Dear ImGui has frames of its own still to play out: a modal's dimming
+// fading in or out, or a window sizing itself before it shows.
+inline bool imguiSettling() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    // The condition under which Dear ImGui's next frame dims the background.
+    const bool dims = ImGui::GetTopMostPopupModal() != nullptr ||
+                      (g.NavWindowingTarget != nullptr && g.NavWindowingHighlightAlpha > 0.0f);
+    if (g.DimBgRatio != (dims ? 1.0f : 0.0f)) {
+        return true;
+    }
+    for (const ImGuiWindow* window : g.Windows) {
+        if (window->Active &&
+            (window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0 ||
+             window->HiddenFramesForRenderOnly > 0 || window->AutoFitFramesX > 0 ||
+             window->AutoFitFramesY > 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A source of glyphs that the program draws itself: `contains` tells which
+// code points it has, `load` draws one into the atlas for a baked size (or,
+// given `advanceOnly`, tells its advance alone). Merged into a font through
+// ImFontConfig::FontLoader, which must point to it for the atlas's life.
+using GlyphContains = bool (*)(ImFontAtlas* atlas, ImFontConfig* source, ImWchar codepoint);
+using GlyphLoad = bool (*)(ImFontAtlas* atlas, ImFontConfig* source, ImFontBaked* baked, void* loaderData,
+                           ImWchar codepoint, ImFontGlyph* glyph, float* advanceOnly);
+inline ImFontLoader makeGlyphSource(const char* name, GlyphContains contains, GlyphLoad load) {
+    ImFontLoader loader;
+    loader.Name = name;
+    loader.FontSrcContainsGlyph = contains;
+    loader.FontBakedLoadGlyph = load;
+    return loader;
+}

@@ -1,0 +1,41 @@
+#include "platform/wording.h"
+
+namespace {
+
+constexpr char explanation[] =
+    "RAM cleaning utilities use the Windows API (EmptyWorkingSet) to force background applications to "
+    "surrender their memory, instantly shifting their idle data out of physical RAM and into the Pagefile "
+    "(virtual memory on your SSD/HDD).\n\n"
+    "While this process causes absolutely no physical or hardware damage to your computer components, it can "
+    "introduce temporary system performance drawbacks. Forcing data to move from ultra-fast RAM to a much "
+    "slower storage drive can cause micro-stutters, brief application freezes, and increased CPU usage when "
+    "those background programs are refocused.\n\n"
+    "Therefore, it is best used as a manual \"emergency button\" after closing heavy software, rather than "
+    "an automated loop.";
+static_assert(sizeof(explanation) - 1 == 701);
+
+} // namespace
+
+std::array<const char*, 4> junkLocationNames() {
+    return {"Windows Temp Folder", "User Temp Folder", "Prefetch Cache", "Windows Update Downloads"};
+}
+
+const char* openInFileManagerText() {
+    return "Open in Explorer";
+}
+
+const char* showInFileManagerHint() {
+    return "Double-click to show in Explorer";
+}
+
+std::string scanButtonText(const std::string& rootPath) {
+    return "Scan " + rootPath + " Drive";
+}
+
+const char* memoryTrimExplanation() {
+    return explanation;
+}
+
+const char* memoryTrimFunFact() {
+    return "Windows already performs RAM cleanup; we just trigger it to do so";
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// The words the user reads where the platforms differ: what the junk
+// locations are, where a path is handed to and what the memory trim really
+// does. Each platform names what its own implementation does.
+
+// The names of the four junk locations, in the order of JunkFolderPaths.
+std::array<const char*, 4> junkLocationNames();
+
+// The label of the button that opens a folder in the file manager.
+const char* openInFileManagerText();
+
+// The first line of the tooltip of a path that a double-click shows in the
+// file manager; the path follows on the next line.
+const char* showInFileManagerHint();
+
+// The label of the button that scans the tree at `rootPath`.
+std::string scanButtonText(const std::string& rootPath);
+
+// What the Ram tab says of its trim: the explanation, three paragraphs
+// separated by a blank line, and the fun fact under it.
+const char* memoryTrimExplanation();
+const char* memoryTrimFunFact();
