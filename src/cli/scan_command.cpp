@@ -17,6 +17,12 @@ bool parseDepth(const std::string& text, int& depth) {
     return error == std::errc() && stop == end && depth >= -1;
 }
 
+bool parseThreads(const std::string& text, unsigned& threads) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, threads);
+    return error == std::errc() && stop == end && threads >= 1 && threads <= 1024;
+}
+
 std::string formatted(const char* format, auto... values) {
     char line[128];
     std::snprintf(line, sizeof line, format, values...);
@@ -93,38 +99,87 @@ double percentOf(std::uint64_t part, std::uint64_t whole) {
     return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
-void appendTreeLines(std::string& report, const FolderNode& folder, std::uint64_t rootSize, int level,
-                     int depth) {
-    report += formatted("  %10s %6.1f%%  ", formatSize(folder.totalSize).c_str(),
-                        percentOf(folder.totalSize, rootSize));
-    report.append(static_cast<std::size_t>(level) * 2, ' ');
-    report += printable(level == 0 ? folder.path : folder.name);
-    report += '\n';
-    if (depth >= 0 && level >= depth) {
-        return;
-    }
-    for (const ChildRef child : childrenLargestFirst(folder)) {
-        appendTreeLines(report, **child, rootSize, level + 1, depth);
+// The tree, depth first with each folder's children largest first, `depth`
+// levels below the root (-1: all). Iterative, so no depth of tree overflows
+// the stack: `visit` sees each folder with its level when it is reached,
+// `leave` when everything below it has been visited.
+template <typename Visit, typename Leave>
+void walkTree(const FolderNode& root, int depth, Visit visit, Leave leave) {
+    struct Frame {
+        const FolderNode* folder;
+        std::vector<ChildRef> children; // largest first
+        std::size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    const auto enter = [&](const FolderNode& folder) {
+        const int level = static_cast<int>(frames.size());
+        visit(folder, level);
+        frames.push_back(
+            {&folder, depth < 0 || level < depth ? childrenLargestFirst(folder) : std::vector<ChildRef>{}});
+    };
+    enter(root);
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next == frame.children.size()) {
+            leave(*frame.folder, static_cast<int>(frames.size()) - 1);
+            frames.pop_back();
+            continue;
+        }
+        enter(**frame.children[frame.next++]);
     }
 }
 
-nlohmann::ordered_json treeJson(const FolderNode& folder, int level, int depth) {
-    nlohmann::ordered_json node;
-    putText(node, "name", folder.name);
-    putText(node, "path", folder.path);
-    node["totalSize"] = folder.totalSize;
-    node["fileCount"] = folder.fileCount;
-    node["categorySize"] = folder.categorySize;
-    if (folder.unreadable) {
-        node["unreadable"] = true;
-    }
-    node["children"] = nlohmann::ordered_json::array();
-    if (depth < 0 || level < depth) {
-        for (const ChildRef child : childrenLargestFirst(folder)) {
-            node["children"].push_back(treeJson(**child, level + 1, depth));
-        }
-    }
-    return node;
+void appendTreeLines(std::string& report, const FolderNode& root, int depth) {
+    walkTree(
+        root, depth,
+        [&](const FolderNode& folder, int level) {
+            report += formatted("  %10s %6.1f%%  ", formatSize(folder.totalSize).c_str(),
+                                percentOf(folder.totalSize, root.totalSize));
+            report.append(static_cast<std::size_t>(level) * 2, ' ');
+            report += printable(level == 0 ? folder.path() : folder.name);
+            report += '\n';
+        },
+        [](const FolderNode&, int) {});
+}
+
+std::string jsonText(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The tree as JSON text, written folder by folder rather than built as one
+// value, whose writer would recurse once per level.
+std::string treeJson(const FolderNode& root, int depth) {
+    std::string text;
+    std::vector<bool> hasChildShown; // per open level: a child has been written, so the next needs a comma
+    walkTree(
+        root, depth,
+        [&](const FolderNode& folder, int) {
+            if (!hasChildShown.empty()) {
+                if (hasChildShown.back()) {
+                    text += ',';
+                }
+                hasChildShown.back() = true;
+            }
+            nlohmann::ordered_json node;
+            putText(node, "name", folder.name);
+            putText(node, "path", folder.path());
+            node["totalSize"] = folder.totalSize;
+            node["fileCount"] = folder.fileCount;
+            node["categorySize"] = folder.categorySize;
+            if (folder.unreadable) {
+                node["unreadable"] = true;
+            }
+            std::string head = jsonText(node);
+            head.pop_back(); // the closing brace: the children follow
+            text += head;
+            text += ",\"children\":[";
+            hasChildShown.push_back(false);
+        },
+        [&](const FolderNode&, int) {
+            text += "]}";
+            hasChildShown.pop_back();
+        });
+    return text;
 }
 
 } // namespace
@@ -148,6 +203,12 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
                 options.error = "--depth needs a number";
             } else if (!parseDepth(arguments[++i], options.depth)) {
                 options.error = "--depth needs a whole number from -1 up, not '" + arguments[i] + "'";
+            }
+        } else if (!optionsEnded && argument == "--threads") {
+            if (i + 1 == arguments.size()) {
+                options.error = "--threads needs a number";
+            } else if (!parseThreads(arguments[++i], options.threads)) {
+                options.error = "--threads needs a whole number from 1 to 1024, not '" + arguments[i] + "'";
             }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             options.error = "unknown option '" + argument + "'";
@@ -195,7 +256,7 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
 
     if (snapshot.root) {
         report += "\nFolders, largest first, with their share of the root\n";
-        appendTreeLines(report, *snapshot.root, snapshot.root->totalSize, 0, depth);
+        appendTreeLines(report, *snapshot.root, depth);
     }
 
     report += "\nLarge files, largest first\n";
@@ -231,8 +292,15 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth) {
         entry["category"] = static_cast<int>(file.category);
         document["largeFiles"].push_back(std::move(entry));
     }
-    document["tree"] = snapshot.root ? treeJson(*snapshot.root, 0, depth) : nlohmann::ordered_json();
-    return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    document["tree"] = nullptr;
+    std::string text = jsonText(document);
+    if (snapshot.root) {
+        // "tree" comes last: its null makes way for the tree's own text.
+        text.resize(text.size() - std::string_view("null}").size());
+        text += treeJson(*snapshot.root, depth);
+        text += '}';
+    }
+    return text + "\n";
 }
 
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,

@@ -13,18 +13,21 @@
 // what it published, as a report for people or as JSON.
 
 inline constexpr std::string_view scanCommandUsage =
-    "usage: quarvel-scan [--json] [--depth N] [PATH]\n"
+    "usage: quarvel-scan [--json] [--depth N] [--threads N] [PATH]\n"
     "       quarvel-scan --help | --version\n"
     "Scans the folder tree at PATH (default: the system drive) and prints where the space goes.\n"
     "  --json     print one JSON document instead of the report\n"
     "  --depth N  show the folder tree N levels below PATH (default 1; -1 for all)\n"
+    "  --threads N  list folders on N threads (default: one per hardware thread,\n"
+    "             one on a spinning disk; 1 walks sequentially)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
 struct ScanCommandOptions {
     bool json = false;
-    int depth = 1;    // levels of the tree shown below the root; -1 for all
-    std::string path; // empty for the system drive
+    int depth = 1;        // levels of the tree shown below the root; -1 for all
+    unsigned threads = 0; // 0: the scan's default
+    std::string path;     // empty for the system drive
     bool help = false;
     bool version = false;
     std::string error; // what was wrong with the arguments; empty when they were fine

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     const bool showingProgress = standardErrorIsTerminal();
     ScanState state;
-    state.startScan(rootPath);
+    state.startScan(rootPath, options.threads);
     waitForScan(state, showingProgress, showingProgress ? usedSpaceOf(rootPath) : 0);
 
     const ScanSnapshot snapshot = takeSnapshot(state, rootPath);

@@ -112,7 +112,7 @@ void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& roo
 void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER DETAILS");
     ImGui::Spacing();
-    ImGui::Text("Path:        %s", folder.path.c_str());
+    ImGui::Text("Path:        %s", folder.path().c_str());
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
     ImGui::Text("Files:       %zu", static_cast<std::size_t>(folder.fileCount));
     ImGui::Text("Subfolders:  %zu", folder.children.size());
@@ -140,7 +140,7 @@ void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     }
     ImGui::Spacing();
     if (ImGui::Button(openInFileManagerText(), ImVec2(160, 28))) {
-        openFolderInExplorer(folder.path);
+        openFolderInExplorer(folder.path());
     }
 }
 

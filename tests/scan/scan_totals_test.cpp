@@ -186,7 +186,7 @@ Account accountFor(const std::string& root) {
 // ---- Comparing a scan with the account ----
 
 void collectNodes(const FolderNode& node, std::map<std::string, const FolderNode*>& nodes) {
-    nodes[node.path] = &node;
+    nodes[node.path()] = &node;
     for (const auto& child : node.children) {
         collectNodes(*child, nodes);
     }
@@ -230,7 +230,7 @@ std::string differences(const ScanState& state, const Account& account) {
     if (nodes.size() != account.folders.size()) {
         out << nodes.size() << " folders in the tree, expected " << account.folders.size() << "\n";
     }
-    const auto rootAccount = account.folders.find(results->root->path);
+    const auto rootAccount = account.folders.find(results->root->path());
     if (rootAccount == account.folders.end()) {
         return out.str() + "the root has no account\n";
     }
@@ -504,7 +504,7 @@ TEST(ScanTotalsTest, NamesKeepEveryByte) {
     for (const std::string& name : names) {
         const FolderNode* folder = childNamed(*state.results()->root, name);
         ASSERT_NE(folder, nullptr) << testing::PrintToString(name);
-        EXPECT_EQ(folder->path, tree.pathOf(name));
+        EXPECT_EQ(folder->path(), tree.pathOf(name));
         EXPECT_EQ(folder->totalSize, size);
         size *= 2;
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/limits.h>
@@ -81,17 +82,17 @@ void expectConsistentTotals(ScanState& state) {
 // Every folder's totals are the sum of its own files' and its children's,
 // its categories add up to its total, and each child points back to it.
 void expectWellFormed(const FolderNode& folder) {
-    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path;
+    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path();
     std::uint64_t childrenSize = 0;
     std::uint64_t childrenFiles = 0;
     for (const auto& child : folder.children) {
-        EXPECT_EQ(child->parent, &folder) << child->path;
+        EXPECT_EQ(child->parent, &folder) << child->path();
         childrenSize += child->totalSize;
         childrenFiles += child->fileCount;
         expectWellFormed(*child);
     }
-    EXPECT_GE(folder.totalSize, childrenSize) << folder.path;
-    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path;
+    EXPECT_GE(folder.totalSize, childrenSize) << folder.path();
+    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path();
 }
 
 TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
@@ -103,7 +104,7 @@ TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
     EXPECT_FALSE(state.scanning);
     ASSERT_NE(state.results()->root, nullptr);
     EXPECT_EQ(state.results()->root->name, tree.path());
-    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path(), tree.path());
     EXPECT_EQ(state.results()->root->parent, nullptr);
     EXPECT_TRUE(state.results()->root->children.empty());
     EXPECT_EQ(state.results()->root->totalSize, 0u);
@@ -177,7 +178,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
 
     const FolderNode* a = childNamed(root, "a");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->path, tree.pathOf("a"));
+    EXPECT_EQ(a->path(), tree.pathOf("a"));
     EXPECT_EQ(a->totalSize, 11100u);
     EXPECT_EQ(a->fileCount, 3u);
     EXPECT_EQ(a->categorySize[static_cast<int>(CategoryId::Media)], 100u);
@@ -185,7 +186,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
     EXPECT_EQ(a->categorySize[static_cast<int>(CategoryId::Application)], 10000u);
     const FolderNode* c = childNamed(*childNamed(*a, "b"), "c");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->path, tree.pathOf("a/b/c"));
+    EXPECT_EQ(c->path(), tree.pathOf("a/b/c"));
     EXPECT_EQ(c->name, "c");
     EXPECT_EQ(c->totalSize, 10000u);
     EXPECT_EQ(c->parent->parent, a);
@@ -347,7 +348,7 @@ TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
         folder = childNamed(*folder, name);
     }
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->path, deepest);
+    EXPECT_EQ(folder->path(), deepest);
     EXPECT_EQ(folder->fileCount, 2u);
     ASSERT_EQ(state.results()->largeFiles.size(), 1u);
     EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "/deepest.bin");
@@ -373,6 +374,136 @@ TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {
     }
     EXPECT_EQ(level, depth);
     expectConsistentTotals(state);
+}
+
+TEST(ScanWorkerTest, AHundredThousandNestedFoldersScanAndAreFreed) {
+    constexpr int depth = 100000;
+    FixtureTree tree;
+    tree.chain("deep", "d", depth, 0, threshold + 1);
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    std::weak_ptr<FolderNode> kept;
+    {
+        const auto results = state.results();
+        ASSERT_EQ(results->largeFiles.size(), 1u);
+        const FolderNode* folder = childNamed(*results->root, "deep");
+        int level = 0;
+        while (folder != nullptr && (folder = childNamed(*folder, "d")) != nullptr) {
+            ++level;
+            if (level == depth) {
+                EXPECT_EQ(folder->fileCount, 1u);
+                EXPECT_EQ(folder->path() + "/",
+                          results->largeFiles[0].path.substr(0, results->largeFiles[0].path.rfind('/') + 1));
+            }
+        }
+        EXPECT_EQ(level, depth);
+        EXPECT_EQ(results->root->fileCount, 1u);
+        kept = results->root;
+    }
+    state.resetResults();
+    state.waitForReleases();
+    EXPECT_TRUE(kept.expired());
+}
+
+// Everything a scan publishes, compared field by field with another scan's.
+void expectSameFolders(const FolderNode& expected, const FolderNode& got) {
+    std::vector<std::pair<const FolderNode*, const FolderNode*>> pairs{{&expected, &got}};
+    while (!pairs.empty()) {
+        const auto [a, b] = pairs.back();
+        pairs.pop_back();
+        const std::string where = a->path();
+        ASSERT_EQ(a->name, b->name) << where;
+        EXPECT_EQ(a->path(), b->path());
+        EXPECT_EQ(a->totalSize, b->totalSize) << where;
+        EXPECT_EQ(a->fileCount, b->fileCount) << where;
+        EXPECT_EQ(a->categorySize, b->categorySize) << where;
+        EXPECT_EQ(a->unreadable, b->unreadable) << where;
+        ASSERT_EQ(a->children.size(), b->children.size()) << where;
+        for (std::size_t i = 0; i < a->children.size(); ++i) {
+            EXPECT_EQ(b->children[i]->parent, b) << where;
+            pairs.push_back({a->children[i].get(), b->children[i].get()});
+        }
+    }
+}
+
+// The path of the first entry named `one` or `other` in a depth-first walk
+// that takes each folder's entries in the order the file system lists them.
+std::string firstInPreOrder(const std::string& folder, const std::string& one, const std::string& other) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string path = folder + "/" + name;
+        if (name == one || name == other) {
+            found = path;
+        } else if (entry->d_type == DT_DIR && name != "." && name != "..") {
+            found = firstInPreOrder(path, one, other);
+        }
+        if (!found.empty()) {
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
+    FixtureTree tree;
+    for (int top = 0; top < 6; ++top) {
+        const std::string folder = std::string("t").append(std::to_string(top));
+        for (int inner = 0; inner < 5; ++inner) {
+            const std::string sub = std::string(folder).append("/s").append(std::to_string(inner));
+            tree.file(sub + "/doc.pdf", 1000 + top);
+            tree.file(sub + "/clip.MP4", 2000 + inner);
+            tree.file(sub + "/leaf/x.log", 10);
+            // Equal sizes everywhere: their order comes from their paths alone.
+            tree.file(sub + "/big.bin", threshold + 1 + (inner % 2));
+        }
+        tree.chain(folder + "/deep", "d", 70, 1);
+    }
+    // Names of one file in many folders: it counts under the first in pre-order.
+    tree.file("t5/s4/shared.bin", threshold + 7);
+    for (const char* name : {"t0/s0/link.bin", "t3/link.bin", "t1/s2/leaf/link.bin", "link.bin"}) {
+        tree.hardLink(name, "t5/s4/shared.bin");
+    }
+    tree.symlink("t2/to-t0", "../t0");
+    ScanState state;
+    state.startScan(tree.path(), 1);
+    waitForEnd(state);
+    const auto sequential = state.results();
+    const std::uint64_t files = state.filesScanned;
+    const std::uint64_t bytes = state.bytesScanned;
+    // The largest file, under the first of its names in the file system's own order.
+    ASSERT_FALSE(sequential->largeFiles.empty());
+    EXPECT_EQ(sequential->largeFiles[0].path, firstInPreOrder(tree.path(), "shared.bin", "link.bin"));
+
+    for (int run = 0; run < 25; ++run) {
+        state.startScan(tree.path(), 2 + run % 7);
+        waitForEnd(state);
+        const auto parallel = state.results();
+        EXPECT_EQ(state.filesScanned, files) << run;
+        EXPECT_EQ(state.bytesScanned, bytes) << run;
+        EXPECT_EQ(statusOf(state), "Scan complete!");
+        EXPECT_EQ(parallel->unreadableFolders, sequential->unreadableFolders);
+        for (const auto& [id, row] : sequential->categories) {
+            EXPECT_EQ(parallel->categories.at(id).totalSize, row.totalSize) << run;
+            EXPECT_EQ(parallel->categories.at(id).fileCount, row.fileCount) << run;
+        }
+        ASSERT_EQ(parallel->largeFiles.size(), sequential->largeFiles.size());
+        for (std::size_t i = 0; i < sequential->largeFiles.size(); ++i) {
+            EXPECT_EQ(parallel->largeFiles[i].path, sequential->largeFiles[i].path) << run << " " << i;
+            EXPECT_EQ(parallel->largeFiles[i].size, sequential->largeFiles[i].size);
+            EXPECT_EQ(parallel->largeFiles[i].category, sequential->largeFiles[i].category);
+        }
+        expectSameFolders(*sequential->root, *parallel->root);
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesOn) {
@@ -477,7 +608,7 @@ TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     state.startScan(other.path());
     waitForEnd(state);
 
-    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path(), tree.path());
     EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
 }
 

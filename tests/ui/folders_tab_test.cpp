@@ -150,7 +150,8 @@ TEST_F(FoldersTabTest, ARescanDropsTheSelectionWithItsTree) {
     ui.frame(app);
     ui.click(app, row(ui, "old")->center());
     ASSERT_FALSE(app.selectedFolder.expired());
-    app.scan.resetResults(); // what a new scan does first; the old tree goes now
+    app.scan.resetResults(); // what a new scan does first; the old tree goes in the background
+    app.scan.waitForReleases();
     EXPECT_TRUE(app.selectedFolder.expired());
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first."));
@@ -193,7 +194,7 @@ TEST_F(FoldersTabTest, BarsAreSharesOfTheSelectedFolderAndEmptyWhenItHoldsNoByte
 TEST_F(FoldersTabTest, OpenInFileManagerHandsTheSelectedFoldersPath) {
     StandInHelpers helpers;
     helpers.install("xdg-open");
-    publish(app, makeFolder("/", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
+    publish(app, makeFolder("/data", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
     ui.frame(app);
     ui.click(app, row(ui, "it's a \"folder\"")->center());
     ui.clickItem(app, "Open in File Manager");

@@ -298,7 +298,7 @@ TEST(OverviewTabTest, DoubleClickOpensTheFolderUnderTheMouse) {
     publish(app, makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
     ui.frame(app);
     ui.doubleClick(app, inside(app, *inner));
-    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path}}));
+    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path()}}));
 }
 
 TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {

@@ -1,8 +1,11 @@
 #include "cli/scan_command.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,9 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
         EXPECT_EQ(options.path, c.path);
         EXPECT_FALSE(options.help);
     }
+    EXPECT_EQ(parseScanCommandArguments({}).threads, 0u);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "1"}).threads, 1u);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "16", "/srv"}).threads, 16u);
     EXPECT_TRUE(parseScanCommandArguments({"--help"}).help);
     EXPECT_TRUE(parseScanCommandArguments({"--version"}).version);
     EXPECT_FALSE(parseScanCommandArguments({"--", "--version"}).version);
@@ -39,9 +45,13 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
 
 TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--jsn"},         {"-j"},     {"--depth"},       {"--depth", "x"},
-        {"--depth", "-2"}, {"a", "b"}, {"--depth", "2x"}, {"--depth", "99999999999"},
-        {"--depth", ""},
+        {"--jsn"},           {"-j"},
+        {"--depth"},         {"--depth", "x"},
+        {"--depth", "-2"},   {"a", "b"},
+        {"--depth", "2x"},   {"--depth", "99999999999"},
+        {"--depth", ""},     {"--threads"},
+        {"--threads", "0"},  {"--threads", "-1"},
+        {"--threads", "2x"}, {"--threads", "5000"},
     };
     for (const auto& arguments : bad) {
         EXPECT_NE(parseScanCommandArguments(arguments).error, "") << testing::PrintToString(arguments);
@@ -52,11 +62,10 @@ TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
 // listed in that walk order.
 ScanSnapshot sampleSnapshot() {
     auto root = std::make_shared<FolderNode>();
-    root->name = root->path = "/data";
+    root->name = "/data";
     const auto addChild = [](FolderNode& parent, const std::string& name, std::uint64_t size) {
         auto child = std::make_shared<FolderNode>();
         child->name = name;
-        child->path = parent.path + "/" + name;
         child->totalSize = size;
         child->fileCount = 1;
         child->categorySize[static_cast<int>(CategoryId::Other)] = size;
@@ -168,7 +177,6 @@ TEST(ScanReportJsonTest, NamesAndPathsThatAreNotUtf8KeepTheirExactBytesBesideThe
     for (const std::string& name : names) {
         auto child = std::make_shared<FolderNode>();
         child->name = name;
-        child->path = root.path + "/" + name;
         child->parent = &root;
         root.children.push_back(child);
     }
@@ -207,7 +215,7 @@ TEST(ScanReportJsonTest, NamesAndPathsThatAreNotUtf8KeepTheirExactBytesBesideThe
 TEST(ScanReportJsonTest, ARootPathThatIsNotUtf8KeepsItsBytesToo) {
     ScanSnapshot snapshot = sampleSnapshot();
     FolderNode& root = const_cast<FolderNode&>(*snapshot.root);
-    snapshot.rootPath = root.name = root.path = "/d\xe9j\xe0";
+    snapshot.rootPath = root.name = "/d\xe9j\xe0";
     const auto document = nlohmann::json::parse(scanReportJson(snapshot, 0));
 
     EXPECT_EQ(document["root"], "/d\xef\xbf\xbdj\xef\xbf\xbd");
@@ -330,6 +338,77 @@ TEST(ProgressLineTest, FitsTheTerminalAndKeepsTheEndOfThePath) {
     EXPECT_EQ(cut, "5 files, 10 B  ..." + std::string(7, 'y') + "\xe6\x97\xa5z") << cut;
     EXPECT_EQ(progressLine(5, 10, 0, "/a/long/path/name", 20), "5 files, 10 B");
     EXPECT_LE(progressLine(5, 10, 100, "/a", 8).size(), 7u);
+}
+
+// Runs `work` on a thread with a stack of `stackBytes`, far smaller than a
+// main thread's: a writer that recursed once per level would overflow it.
+void runOnSmallStack(std::size_t stackBytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(ScanReportDepthTest, EveryLevelOfADeepChainIsWrittenWithoutRecursion) {
+    constexpr int levels = 3000;
+    ScanSnapshot snapshot;
+    snapshot.rootPath = "/r";
+    snapshot.categories = emptyCategoryRows();
+    auto root = std::make_shared<FolderNode>();
+    root->name = "/r";
+    FolderNode* last = root.get();
+    const std::string name(1, 'd');
+    for (int i = 0; i < levels; ++i) {
+        auto child = std::make_shared<FolderNode>();
+        child->name = name;
+        child->parent = last;
+        child->totalSize = 1;
+        last->children.push_back(child);
+        last = child.get();
+    }
+    snapshot.root = root;
+    std::string json;
+    std::string text;
+    runOnSmallStack(128 * 1024, [&] {
+        json = scanReportJson(snapshot, -1);
+        text = scanReportText(snapshot, -1);
+        root.reset(); // the snapshot's reference remains: freed below, on the main thread
+    });
+
+    const auto document = nlohmann::json::parse(json);
+    const nlohmann::json* node = &document["tree"];
+    std::string expectedPath = "/r";
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ((*node)["children"].size(), 1u) << "level " << i;
+        node = &(*node)["children"][0];
+        expectedPath.push_back('/');
+        expectedPath.push_back('d');
+    }
+    EXPECT_EQ((*node)["path"], expectedPath);
+    EXPECT_TRUE((*node)["children"].empty());
+    EXPECT_NE(text.find(std::string(levels * 2, ' ') + "d\n"), std::string::npos);
+}
+
+TEST(FolderNodeTest, ADeepChainIsFreedWithoutRecursion) {
+    auto root = std::make_shared<FolderNode>();
+    std::weak_ptr<FolderNode> deepest;
+    FolderNode* last = root.get();
+    for (int i = 0; i < 100000; ++i) {
+        auto child = std::make_shared<FolderNode>();
+        child->parent = last;
+        last->children.push_back(child);
+        last = child.get();
+        deepest = child;
+    }
+    runOnSmallStack(64 * 1024, [&] { root.reset(); });
+    EXPECT_TRUE(deepest.expired());
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "platform/directory_walk.h"
 
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <windows.h>
@@ -49,33 +53,10 @@ std::wstring toWide(const std::string& narrow) {
     return wide;
 }
 
-// One folder on the way from the root to the folder being listed. Paths carry
-// the \\?\ prefix, so depth is not limited by MAX_PATH.
-struct Level {
-    std::wstring path;
-    FindHandle find;
-    WIN32_FIND_DATAW entry{};
-    bool holdsEntry = false; // `entry` was found but not yet reported
-    bool unreadable = false; // part of what the folder holds could not be read
-};
-
 // A listing that ends for any other reason than its end leaves a gap; so does
 // a folder that cannot be opened, unless it vanished meanwhile.
 bool isGap(DWORD error) {
     return error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-}
-
-Level openLevel(std::wstring path) {
-    Level level;
-    level.path = std::move(path);
-    if (!level.path.empty() && level.path.back() != L'\\') {
-        level.path += L'\\';
-    }
-    level.find = FindHandle(FindFirstFileExW((level.path + L"*").c_str(), FindExInfoBasic, &level.entry,
-                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    level.holdsEntry = level.find.isOpen();
-    level.unreadable = !level.holdsEntry && isGap(GetLastError());
-    return level;
 }
 
 // A symbolic link to a file counts nothing, like a link to a folder; files
@@ -88,78 +69,99 @@ bool isFileLink(const WIN32_FIND_DATAW& entry) {
 
 } // namespace
 
+// A folder is known by its path, with the \\?\ prefix so that depth is not
+// limited by MAX_PATH, and listed with FindFirstFileExW. Junctions, folder
+// links and mounted volumes are reported by the listing and never entered.
 // Hard links are not told apart here: that would take opening every file.
-struct DirectoryWalk::Walker {
-    std::vector<Level> levels;
-    std::string name; // the reported entry's narrow name
-    bool rootUnreadable = false;
-
-    explicit Walker(const std::string& rootPath) {
-        std::wstring root = toWide(rootPath);
-        if (root.size() >= 2 && root[1] == L':') {
-            root = L"\\\\?\\" + root;
-        }
-        Level level = openLevel(std::move(root));
-        if (level.find.isOpen()) {
-            levels.push_back(std::move(level));
-        } else {
-            // A drive root without entries lists nothing at all; a root that
-            // does not exist is unreadable, as anywhere else.
-            rootUnreadable = level.unreadable || GetLastError() == ERROR_PATH_NOT_FOUND;
-        }
-    }
-
-    bool next(WalkEvent& event) {
-        while (!levels.empty()) {
-            Level& level = levels.back();
-            if (!level.holdsEntry &&
-                !(level.find.isOpen() && FindNextFileW(level.find.get(), &level.entry))) {
-                const bool unreadable = level.unreadable || (level.find.isOpen() && isGap(GetLastError()));
-                levels.pop_back();
-                if (levels.empty()) {
-                    rootUnreadable = unreadable;
-                    return false;
-                }
-                event = {WalkEventKind::FolderEnd, {}, 0, unreadable};
-                return true;
-            }
-            level.holdsEntry = false;
-            const WIN32_FIND_DATAW entry = level.entry;
-            const std::wstring wideName = entry.cFileName;
-            if (wideName == L"." || wideName == L"..") {
-                continue;
-            }
-            event = {WalkEventKind::Nothing, {}, 0};
-            if (!toNarrow(entry.cFileName, name)) {
-                level.unreadable = true;
-                return true;
-            }
-            event.name = name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                // Junctions, folder links and mounted volumes are reported, not entered.
-                const bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-                event.kind = WalkEventKind::Folder;
-                levels.push_back(isLink ? Level{} : openLevel(level.path + wideName));
-            } else if (!isFileLink(entry)) {
-                event.kind = WalkEventKind::File;
-                event.size = (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-            }
-            return true;
-        }
-        return false;
-    }
+struct OpenFolder::Handle {
+    std::wstring path; // ends in a backslash; empty when not open
+    bool unreadable = false;
 };
 
-DirectoryWalk::DirectoryWalk(const std::string& rootPath) : walker(std::make_unique<Walker>(rootPath)) {}
+OpenFolder::OpenFolder() = default;
+OpenFolder::~OpenFolder() = default;
+OpenFolder::OpenFolder(OpenFolder&&) noexcept = default;
+OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
+OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
 
-DirectoryWalk::~DirectoryWalk() = default;
-
-bool DirectoryWalk::next(WalkEvent& event) {
-    return walker->next(event);
+OpenFolder OpenFolder::openRoot(const std::string& path) {
+    auto root = std::make_unique<Handle>();
+    std::wstring wide = toWide(path);
+    if (wide.size() >= 2 && wide[1] == L':') {
+        wide = L"\\\\?\\" + wide;
+    }
+    if (!wide.empty() && wide.back() != L'\\') {
+        wide += L'\\';
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        root->unreadable = true; // a root that does not exist is unreadable, as anywhere else
+    } else {
+        root->path = std::move(wide);
+    }
+    return OpenFolder(std::move(root));
 }
 
-bool DirectoryWalk::rootUnreadable() const {
-    return walker->rootUnreadable;
+OpenFolder OpenFolder::openChild(const std::string& name) const {
+    auto child = std::make_unique<Handle>();
+    child->path = handle->path + toWide(name) + L'\\';
+    return OpenFolder(std::move(child));
+}
+
+bool OpenFolder::isOpen() const {
+    return handle && !handle->path.empty();
+}
+
+bool OpenFolder::unreadable() const {
+    return handle && handle->unreadable;
+}
+
+bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const {
+    WIN32_FIND_DATAW found{};
+    FindHandle find(FindFirstFileExW((handle->path + L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.isOpen()) {
+        // A drive root without entries lists nothing at all.
+        return !isGap(GetLastError());
+    }
+    bool complete = true;
+    do {
+        const std::wstring_view wideName = found.cFileName;
+        if (wideName == L"." || wideName == L"..") {
+            continue;
+        }
+        if (stop) {
+            return complete;
+        }
+        FolderEntry& entry = entries.emplace_back();
+        if (!toNarrow(found.cFileName, entry.name)) {
+            complete = false; // a name the code page cannot hold: Nothing, and a gap
+            continue;
+        }
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entry.kind = EntryKind::Folder;
+            entry.enter = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        } else if (!isFileLink(found)) {
+            entry.kind = EntryKind::File;
+            entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        }
+    } while (FindNextFileW(find.get(), &found));
+    return complete && !isGap(GetLastError());
+}
+
+bool isOnRotationalDisk(const std::string&) {
+    // Not asked on Windows yet (IOCTL_STORAGE_QUERY_PROPERTY with
+    // StorageDeviceSeekPenaltyProperty would tell): every disk is listed in parallel.
+    return false;
+}
+
+std::optional<std::string> folderListingError(const std::string& path) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path, error);
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {
