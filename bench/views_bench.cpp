@@ -27,11 +27,6 @@ struct BenchTree {
 Node addFolder(FolderNode& parent, const std::string& name) {
     auto node = std::make_shared<FolderNode>();
     node->name = name;
-    node->path = parent.path;
-    if (node->path.back() != '/') {
-        node->path += '/';
-    }
-    node->path += name;
     node->parent = &parent;
     parent.children.push_back(node);
     return node;
@@ -57,7 +52,6 @@ BenchTree makeBenchTree() {
     BenchTree tree;
     tree.root = std::make_shared<FolderNode>();
     tree.root->name = std::string(1, '/');
-    tree.root->path = tree.root->name;
     std::vector<FolderNode*> queue{tree.root.get()};
     std::vector<FolderNode*> all;
     std::size_t made = 1;

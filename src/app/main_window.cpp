@@ -25,6 +25,11 @@ AppState::AppState() : scanRoot(systemDrivePath()) {
 
 std::shared_ptr<const ScanResults> AppState::publishedResults() {
     std::shared_ptr<const ScanResults> results = scan.results();
+    if (results->generation != views.generation) {
+        // The selection belongs to the tree let go of, which is being freed
+        // in the background: it must not be reached again.
+        selectedFolder.reset();
+    }
     views.follow(results->generation);
     return results;
 }

@@ -17,45 +17,169 @@ bool parseDepth(const std::string& text, int& depth) {
     return error == std::errc() && stop == end && depth >= -1;
 }
 
+bool parseThreads(const std::string& text, unsigned& threads) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, threads);
+    return error == std::errc() && stop == end && threads >= 1 && threads <= 1024;
+}
+
 std::string formatted(const char* format, auto... values) {
     char line[128];
     std::snprintf(line, sizeof line, format, values...);
     return line;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, with
+// its code point; 0 when none starts there.
+std::size_t utf8SequenceAt(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        secondHigh = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < secondLow || byte(1) > secondHigh) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i > 1 && (byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    return length;
+}
+
+// Characters that would steer the terminal or reorder what it shows.
+bool isUnsafeOnATerminal(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string hexBytes(std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(text.size() * 2);
+    for (const char c : text) {
+        hex.push_back(digits[static_cast<unsigned char>(c) >> 4]);
+        hex.push_back(digits[static_cast<unsigned char>(c) & 0x0F]);
+    }
+    return hex;
+}
+
+// `key` with `text`, and beside it `key`Bytes with the exact bytes when the
+// readable text cannot hold them.
+void putText(nlohmann::ordered_json& object, const std::string& key, const std::string& text) {
+    object[key] = text;
+    if (!isValidUtf8(text)) {
+        object[key + "Bytes"] = hexBytes(text);
+    }
+}
+
 double percentOf(std::uint64_t part, std::uint64_t whole) {
     return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
 
-void appendTreeLines(std::string& report, const FolderNode& folder, std::uint64_t rootSize, int level,
-                     int depth) {
-    report += formatted("  %10s %6.1f%%  ", formatSize(folder.totalSize).c_str(),
-                        percentOf(folder.totalSize, rootSize));
-    report.append(static_cast<std::size_t>(level) * 2, ' ');
-    report += printable(level == 0 ? folder.path : folder.name);
-    report += '\n';
-    if (depth >= 0 && level >= depth) {
-        return;
-    }
-    for (const ChildRef child : childrenLargestFirst(folder)) {
-        appendTreeLines(report, **child, rootSize, level + 1, depth);
+// The tree, depth first with each folder's children largest first, `depth`
+// levels below the root (-1: all). Iterative, so no depth of tree overflows
+// the stack: `visit` sees each folder with its level when it is reached,
+// `leave` when everything below it has been visited.
+template <typename Visit, typename Leave>
+void walkTree(const FolderNode& root, int depth, Visit visit, Leave leave) {
+    struct Frame {
+        const FolderNode* folder;
+        std::vector<ChildRef> children; // largest first
+        std::size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    const auto enter = [&](const FolderNode& folder) {
+        const int level = static_cast<int>(frames.size());
+        visit(folder, level);
+        frames.push_back(
+            {&folder, depth < 0 || level < depth ? childrenLargestFirst(folder) : std::vector<ChildRef>{}});
+    };
+    enter(root);
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next == frame.children.size()) {
+            leave(*frame.folder, static_cast<int>(frames.size()) - 1);
+            frames.pop_back();
+            continue;
+        }
+        enter(**frame.children[frame.next++]);
     }
 }
 
-nlohmann::ordered_json treeJson(const FolderNode& folder, int level, int depth) {
-    nlohmann::ordered_json node;
-    node["name"] = folder.name;
-    node["path"] = folder.path;
-    node["totalSize"] = folder.totalSize;
-    node["fileCount"] = folder.fileCount;
-    node["categorySize"] = folder.categorySize;
-    node["children"] = nlohmann::ordered_json::array();
-    if (depth < 0 || level < depth) {
-        for (const ChildRef child : childrenLargestFirst(folder)) {
-            node["children"].push_back(treeJson(**child, level + 1, depth));
-        }
-    }
-    return node;
+void appendTreeLines(std::string& report, const FolderNode& root, int depth) {
+    walkTree(
+        root, depth,
+        [&](const FolderNode& folder, int level) {
+            report += formatted("  %10s %6.1f%%  ", formatSize(folder.totalSize).c_str(),
+                                percentOf(folder.totalSize, root.totalSize));
+            report.append(static_cast<std::size_t>(level) * 2, ' ');
+            report += printable(level == 0 ? folder.path() : folder.name);
+            report += '\n';
+        },
+        [](const FolderNode&, int) {});
+}
+
+std::string jsonText(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The tree as JSON text, written folder by folder rather than built as one
+// value, whose writer would recurse once per level.
+std::string treeJson(const FolderNode& root, int depth) {
+    std::string text;
+    std::vector<bool> hasChildShown; // per open level: a child has been written, so the next needs a comma
+    walkTree(
+        root, depth,
+        [&](const FolderNode& folder, int) {
+            if (!hasChildShown.empty()) {
+                if (hasChildShown.back()) {
+                    text += ',';
+                }
+                hasChildShown.back() = true;
+            }
+            nlohmann::ordered_json node;
+            putText(node, "name", folder.name);
+            putText(node, "path", folder.path());
+            node["totalSize"] = folder.totalSize;
+            node["fileCount"] = folder.fileCount;
+            node["categorySize"] = folder.categorySize;
+            if (folder.unreadable) {
+                node["unreadable"] = true;
+            }
+            std::string head = jsonText(node);
+            head.pop_back(); // the closing brace: the children follow
+            text += head;
+            text += ",\"children\":[";
+            hasChildShown.push_back(false);
+        },
+        [&](const FolderNode&, int) {
+            text += "]}";
+            hasChildShown.pop_back();
+        });
+    return text;
 }
 
 } // namespace
@@ -80,6 +204,12 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
             } else if (!parseDepth(arguments[++i], options.depth)) {
                 options.error = "--depth needs a whole number from -1 up, not '" + arguments[i] + "'";
             }
+        } else if (!optionsEnded && argument == "--threads") {
+            if (i + 1 == arguments.size()) {
+                options.error = "--threads needs a number";
+            } else if (!parseThreads(arguments[++i], options.threads)) {
+                options.error = "--threads needs a whole number from 1 to 1024, not '" + arguments[i] + "'";
+            }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             options.error = "unknown option '" + argument + "'";
         } else if (pathGiven) {
@@ -102,6 +232,7 @@ ScanSnapshot takeSnapshot(const ScanState& state, const std::string& rootPath) {
     snapshot.categories = results->categories;
     snapshot.largeFiles = results->largeFiles;
     snapshot.root = results->root;
+    snapshot.unreadableFolders = results->unreadableFolders;
     return snapshot;
 }
 
@@ -111,6 +242,10 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
     report += "Status:  " + printable(snapshot.status) + "\n";
     report += formatted("Files:   %llu files, %s\n", static_cast<unsigned long long>(snapshot.filesScanned),
                         formatSize(snapshot.bytesScanned).c_str());
+    if (snapshot.unreadableFolders > 0) {
+        report += formatted("Skipped: %llu folders could not be read\n",
+                            static_cast<unsigned long long>(snapshot.unreadableFolders));
+    }
 
     report += "\nCategories\n";
     for (const auto& [id, row] : snapshot.categories) {
@@ -121,7 +256,7 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
 
     if (snapshot.root) {
         report += "\nFolders, largest first, with their share of the root\n";
-        appendTreeLines(report, *snapshot.root, snapshot.root->totalSize, 0, depth);
+        appendTreeLines(report, *snapshot.root, depth);
     }
 
     report += "\nLarge files, largest first\n";
@@ -137,10 +272,11 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
 
 std::string scanReportJson(const ScanSnapshot& snapshot, int depth) {
     nlohmann::ordered_json document;
-    document["root"] = snapshot.rootPath;
+    putText(document, "root", snapshot.rootPath);
     document["status"] = snapshot.status;
     document["filesScanned"] = snapshot.filesScanned;
     document["bytesScanned"] = snapshot.bytesScanned;
+    document["unreadableFolders"] = snapshot.unreadableFolders;
     document["categories"] = nlohmann::ordered_json::array();
     for (const auto& [id, row] : snapshot.categories) {
         document["categories"].push_back({{"id", static_cast<int>(id)},
@@ -150,11 +286,21 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth) {
     }
     document["largeFiles"] = nlohmann::ordered_json::array();
     for (const auto& file : snapshot.largeFiles) {
-        document["largeFiles"].push_back(
-            {{"path", file.path}, {"size", file.size}, {"category", static_cast<int>(file.category)}});
+        nlohmann::ordered_json entry;
+        putText(entry, "path", file.path);
+        entry["size"] = file.size;
+        entry["category"] = static_cast<int>(file.category);
+        document["largeFiles"].push_back(std::move(entry));
     }
-    document["tree"] = snapshot.root ? treeJson(*snapshot.root, 0, depth) : nlohmann::ordered_json();
-    return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    document["tree"] = nullptr;
+    std::string text = jsonText(document);
+    if (snapshot.root) {
+        // "tree" comes last: its null makes way for the tree's own text.
+        text.resize(text.size() - std::string_view("null}").size());
+        text += treeJson(*snapshot.root, depth);
+        text += '}';
+    }
+    return text + "\n";
 }
 
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
@@ -167,7 +313,9 @@ std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t
     const std::size_t width = columns > 1 ? static_cast<std::size_t>(columns) - 1 : 0;
     constexpr std::size_t shortestPathShown = 12;
     if (!currentPath.empty() && line.size() + 2 + shortestPathShown <= width) {
-        line += "  " + shortenKeepingEnd(printable(currentPath), width - line.size() - 2);
+        // Shortened first: a character cut in two shows as '?', and the
+        // printable form is never longer than the text.
+        line += "  " + printable(shortenKeepingEnd(currentPath, width - line.size() - 2));
     }
     if (line.size() > width) {
         line.resize(width);
@@ -176,11 +324,29 @@ std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t
 }
 
 std::string printable(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = utf8SequenceAt(text, c);
+        if (length == 0 || isUnsafeOnATerminal(c)) {
+            shown.push_back('?');
+        } else {
+            shown.append(text.substr(0, length));
         }
+        text.remove_prefix(std::max<std::size_t>(length, 1));
     }
     return shown;
+}
+
+bool isValidUtf8(std::string_view text) {
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = utf8SequenceAt(text, c);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
 }

@@ -13,18 +13,21 @@
 // what it published, as a report for people or as JSON.
 
 inline constexpr std::string_view scanCommandUsage =
-    "usage: quarvel-scan [--json] [--depth N] [PATH]\n"
+    "usage: quarvel-scan [--json] [--depth N] [--threads N] [PATH]\n"
     "       quarvel-scan --help | --version\n"
     "Scans the folder tree at PATH (default: the system drive) and prints where the space goes.\n"
     "  --json     print one JSON document instead of the report\n"
     "  --depth N  show the folder tree N levels below PATH (default 1; -1 for all)\n"
+    "  --threads N  list folders on N threads (default: one per hardware thread,\n"
+    "             one on a spinning disk; 1 walks sequentially)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
 struct ScanCommandOptions {
     bool json = false;
-    int depth = 1;    // levels of the tree shown below the root; -1 for all
-    std::string path; // empty for the system drive
+    int depth = 1;        // levels of the tree shown below the root; -1 for all
+    unsigned threads = 0; // 0: the scan's default
+    std::string path;     // empty for the system drive
     bool help = false;
     bool version = false;
     std::string error; // what was wrong with the arguments; empty when they were fine
@@ -42,17 +45,21 @@ struct ScanSnapshot {
     std::map<CategoryId, CategoryStats> categories;
     std::vector<LargeFileEntry> largeFiles;
     std::shared_ptr<const FolderNode> root; // none when no scan could run
+    std::uint64_t unreadableFolders = 0;
 };
 
 ScanSnapshot takeSnapshot(const ScanState& state, const std::string& rootPath);
 
-// The readable report: root, status, totals, the five categories, the tree
+// The readable report: root, status, totals, a line for the folders that
+// could not be read (when there are any), the five categories, the tree
 // `depth` levels deep (largest first, with each folder's share of the root)
-// and the large files. Control characters in names are shown as '?'.
+// and the large files. Names and paths go through printable().
 std::string scanReportText(const ScanSnapshot& snapshot, int depth);
 
-// One JSON document with the same content. Bytes that are not valid UTF-8
-// become U+FFFD.
+// One JSON document with the same content. In the readable texts, bytes that
+// are not valid UTF-8 become U+FFFD; wherever that happens to a name or a
+// path, a "nameBytes", "pathBytes" or "rootBytes" beside it holds its exact
+// bytes in hexadecimal, two lower-case digits a byte.
 std::string scanReportJson(const ScanSnapshot& snapshot, int depth);
 
 // The progress line shown while scanning, at most `columns` - 1 characters
@@ -60,5 +67,12 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth);
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
                          std::string_view currentPath, int columns);
 
-// `text` with control characters replaced by '?', safe to print to a terminal.
+// `text` safe to print to a terminal, every character still in its place: a
+// control character (C0, DEL or C1) or a bidirectional embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069) becomes one '?', and so does
+// each byte that is not part of a valid UTF-8 sequence.
 std::string printable(std::string_view text);
+
+// Whether `text` is well-formed UTF-8: no stray, overlong or truncated
+// sequences, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);

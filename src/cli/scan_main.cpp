@@ -7,9 +7,12 @@
 #include "platform/terminal.h"
 #include "platform/volume.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,19 @@ bool checkReadableFolder(const std::string& path) {
         return false;
     }
     return true;
+}
+
+// Writes `text` to standard output and flushes it; a write that fails (a full
+// disk, a closed descriptor) is reported in one line and returns false, so
+// that a result that never arrived is not taken for one that did.
+bool writeOutput(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "quarvel-scan: cannot write to standard output: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write failed");
+    return false;
 }
 
 std::uint64_t usedSpaceOf(const std::string& path) {
@@ -79,12 +95,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::fwrite(scanCommandUsage.data(), 1, scanCommandUsage.size(), stdout);
-        return 0;
+        return writeOutput(scanCommandUsage) ? 0 : 1;
     }
     if (options.version) {
-        std::printf("quarvel-scan %s\n", quarvelVersion);
-        return 0;
+        return writeOutput(std::string("quarvel-scan ") + quarvelVersion + "\n") ? 0 : 1;
     }
     const std::string rootPath = options.path.empty() ? systemDrivePath() : options.path;
     if (!checkReadableFolder(rootPath)) {
@@ -94,7 +108,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     const bool showingProgress = standardErrorIsTerminal();
     ScanState state;
-    state.startScan(rootPath);
+    state.startScan(rootPath, options.threads);
     waitForScan(state, showingProgress, showingProgress ? usedSpaceOf(rootPath) : 0);
 
     const ScanSnapshot snapshot = takeSnapshot(state, rootPath);
@@ -104,7 +118,8 @@ int main(int argc, char** argv) {
     }
     const std::string output =
         options.json ? scanReportJson(snapshot, options.depth) : scanReportText(snapshot, options.depth);
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
+    if (!writeOutput(output)) {
+        return 1;
+    }
     return interruptRequested ? 130 : 0;
 }

@@ -1,55 +1,82 @@
 #pragma once
 
+#include "platform/file_identity.h"
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-enum class WalkEventKind {
-    // A folder entry, or a link to a folder. Real folders on the root's file
-    // system that can be opened are entered: their entries follow. Links to
-    // folders, mount points and folders that cannot be opened are not. Either
-    // way a FolderEnd closes the folder, so the events nest like the tree.
+// One folder's listing at a time, for walks that spread folders over several
+// threads: a folder is opened relative to the folder that listed it, so depth
+// is limited neither by the length of a path nor by names further up.
+
+enum class EntryKind {
+    // A folder, or a symbolic link to one. `enter` tells whether it is a real
+    // folder to be listed in turn; links to folders are not.
     Folder,
-    // A regular file, or a link to one, with its size. A file with several
-    // hard links comes as a File under the first of its names met only.
+    // A regular file met by its own name, with its size. A symbolic link
+    // never comes as a File, whatever it points to.
     File,
-    // Any other entry: special files (never opened), dangling or looping
-    // links, entries that vanished or cannot be examined, repeated hard links.
+    // Any other entry: links to anything but a folder (dangling and looping
+    // ones too), special files (never opened), entries that vanished or
+    // cannot be examined.
     Nothing,
-    // The end of the most recently reported folder that is still open.
-    FolderEnd,
 };
 
-struct WalkEvent {
-    WalkEventKind kind = WalkEventKind::Nothing;
-    std::string_view name;  // valid until the next call of next(); empty for FolderEnd
+struct FolderEntry {
+    EntryKind kind = EntryKind::Nothing;
+    std::string name;
     std::uint64_t size = 0; // File only: the apparent size in bytes
+    // File only: the file has more than one name (hard links), so a walk
+    // counts it once, by `identity`.
+    bool linked = false;
+    FileIdentity identity;
+    bool enter = false; // Folder only: a real folder, to be listed in turn
 };
 
-// A depth-first walk of the tree below a root folder, in pre-order: a folder
-// comes before its entries, entries come in the order the file system lists
-// them. It stays on the root's file system. Failures are contained where they
-// happen: an entry that cannot be examined is Nothing, a folder whose listing
-// fails part way yields what was listed before the failure, a root that cannot
-// be opened yields no event. Only running out of memory (std::bad_alloc)
-// leaves next(). One thread at a time.
-class DirectoryWalk {
+// An open folder of a walk, owning its handle. Every folder opened from the
+// root stays on the root's mount: a mount point opens as not entered.
+class OpenFolder {
   public:
-    explicit DirectoryWalk(const std::string& rootPath);
-    ~DirectoryWalk();
-    DirectoryWalk(const DirectoryWalk&) = delete;
-    DirectoryWalk& operator=(const DirectoryWalk&) = delete;
+    OpenFolder();
+    ~OpenFolder();
+    OpenFolder(OpenFolder&&) noexcept;
+    OpenFolder& operator=(OpenFolder&&) noexcept;
 
-    // The next event; false once the root's entries are exhausted (the root
-    // itself gets neither a Folder nor a FolderEnd).
-    bool next(WalkEvent& event);
+    // The root of a walk.
+    static OpenFolder openRoot(const std::string& path);
+    // A folder this one listed, by the name it listed. Not open when it lies
+    // on another mount, vanished, or cannot be opened (only that last one is
+    // unreadable()). Any thread, concurrently with others.
+    OpenFolder openChild(const std::string& name) const;
+
+    bool isOpen() const;
+    // The folder could not be opened, although it is there to be read.
+    bool unreadable() const;
+
+    // Lists the folder's entries in the order the file system gives them
+    // ("." and ".." left out), examining each as EntryKind says. Returns
+    // false when part of what the folder holds could not be read: the listing
+    // failed part way (what came before is kept), or an entry could not be
+    // examined (it comes as Nothing). Stops early, returning true, once
+    // `stop` is set. Only running out of memory (std::bad_alloc) leaves it.
+    // Any thread, one at a time per folder.
+    bool list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const;
 
   private:
-    struct Walker;
-    std::unique_ptr<Walker> walker;
+    struct Handle;
+    explicit OpenFolder(std::unique_ptr<Handle> handle);
+    std::unique_ptr<Handle> handle;
 };
+
+// Whether the storage holding `path` reports itself as a spinning disk, on
+// which listing folders in parallel only makes the head seek; false when it
+// cannot be told.
+bool isOnRotationalDisk(const std::string& path);
 
 // Whether `path` names a folder that can be listed; when it cannot, the
 // system's reason.

@@ -1,5 +1,10 @@
 #include "scan/scan_records.h"
 
+#include "platform/directory_walk.h"
+
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct CategoryLook {
@@ -28,4 +33,32 @@ const char* categoryLabel(CategoryId category) {
 
 Rgba categoryColor(CategoryId category) {
     return lookOf(category).color;
+}
+
+FolderNode::~FolderNode() {
+    // Children whose last owner this tree is are emptied before they go, so
+    // each destructor below finds nothing left to free.
+    std::vector<std::shared_ptr<FolderNode>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::shared_ptr<FolderNode> folder = std::move(pending.back());
+        pending.pop_back();
+        if (folder && folder.use_count() == 1) {
+            for (auto& child : folder->children) {
+                pending.push_back(std::move(child));
+            }
+            folder->children.clear();
+        }
+    }
+}
+
+std::string FolderNode::path() const {
+    std::vector<const FolderNode*> chain;
+    for (const FolderNode* folder = this; folder != nullptr; folder = folder->parent) {
+        chain.push_back(folder);
+    }
+    std::string path = chain.back()->name;
+    for (auto folder = chain.rbegin() + 1; folder != chain.rend(); ++folder) {
+        appendPathComponent(path, (*folder)->name);
+    }
+    return path;
 }

@@ -33,13 +33,29 @@ struct LargeFileEntry {
 
 // One folder of a scanned tree. Parents own their children; `parent` owns
 // nothing, so the whole tree goes when the last reference to its root goes.
-// Once published a node never changes again.
+// Once published a node never changes again. A folder keeps only its own
+// name (the root: the path the scan started from) and builds its path from
+// the folders above it when asked, so a tree costs memory in proportion to
+// its folders, whatever their depth.
 struct FolderNode {
+    FolderNode() = default;
+    // Frees the folders below without recursion, so no depth overflows the stack.
+    ~FolderNode();
+    FolderNode(const FolderNode&) = delete;
+    FolderNode& operator=(const FolderNode&) = delete;
+
+    // The folder's full path, from the root's name down; as long as the
+    // depth, not its square.
+    std::string path() const;
+
     std::string name;
-    std::string path;
     std::uint64_t totalSize = 0;
     std::uint64_t fileCount = 0;
     std::array<std::uint64_t, categoryCount> categorySize{};
     std::vector<std::shared_ptr<FolderNode>> children; // in the order the walk met them
     FolderNode* parent = nullptr;
+    // Part of what the folder itself holds could not be read (it could not
+    // be opened or listed, or entries in it could not be examined), so its
+    // totals leave that part out.
+    bool unreadable = false;
 };

@@ -12,7 +12,8 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows() {
 }
 
 ScanState::ScanState()
-    : published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}})) {}
+    : release(std::make_shared<BackgroundRelease>()),
+      published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0})) {}
 
 ScanState::~ScanState() {
     stopScan();
@@ -24,17 +25,27 @@ std::shared_ptr<const ScanResults> ScanState::results() const {
 }
 
 void ScanState::publish(std::map<CategoryId, CategoryStats> categories,
-                        std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root) {
-    auto next = std::make_shared<ScanResults>(
-        ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root)});
-    std::shared_ptr<const ScanResults> previous;
-    {
-        std::lock_guard lock(resultsMutex);
-        next->generation = published->generation + 1;
-        previous = std::exchange(published, std::move(next));
-    }
-    // `previous` goes here, outside the lock: freeing a large tree must not
-    // hold up a reader.
+                        std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root,
+                        std::uint64_t unreadableFolders) {
+    // Whoever lets go of these last, a view at the end of a frame included,
+    // only hands them over: a large tree is freed off the UI thread.
+    auto* results =
+        new ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root), unreadableFolders};
+    std::shared_ptr<const ScanResults> next(
+        results, [release = std::weak_ptr<BackgroundRelease>(release)](const ScanResults* gone) {
+            if (const auto alive = release.lock()) {
+                alive->hand(gone);
+            } else {
+                delete gone;
+            }
+        });
+    std::lock_guard lock(resultsMutex);
+    results->generation = published->generation + 1;
+    published = std::move(next);
+}
+
+void ScanState::waitForReleases() {
+    release->waitUntilIdle();
 }
 
 std::string ScanState::statusText() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/background_release.h"
 #include "scan/scan_records.h"
 
 #include <atomic>
@@ -28,7 +29,13 @@ struct ScanResults {
     std::map<CategoryId, CategoryStats> categories; // always exactly the five rows, keys 0 to 4
     std::vector<LargeFileEntry> largeFiles;         // largest first, at most 100
     std::shared_ptr<FolderNode> root;               // none before the first scan ends
+    std::uint64_t unreadableFolders = 0;            // folders of the tree marked unreadable
 };
+
+// How many threads a scan of `rootPath` lists folders on by default: one per
+// hardware thread, or one alone on a spinning disk, whose head would only
+// seek back and forth between them.
+unsigned defaultScanThreads(const std::string& rootPath);
 
 // The five category rows with their labels and zero totals.
 std::map<CategoryId, CategoryStats> emptyCategoryRows();
@@ -55,7 +62,7 @@ class ScanState {
     // Any thread. Replaces the published results with these, under the next
     // generation number.
     void publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
-                 std::shared_ptr<FolderNode> root);
+                 std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0);
 
     // Any thread.
     std::string statusText() const;
@@ -73,15 +80,23 @@ class ScanState {
     void announceNews();
 
     // UI thread only. Ignored while a scan runs; otherwise resets the results
-    // and starts the worker on `rootPath`. When no thread can be started,
+    // and starts the worker on `rootPath`, listing folders on `threads`
+    // threads (0: defaultScanThreads). When no thread can be started,
     // `scanning` stays false and the status text says so.
-    void startScan(const std::string& rootPath);
+    void startScan(const std::string& rootPath, unsigned threads = 0);
     // UI thread only. Returns once no worker runs any more.
     void stopScan();
     // UI thread only. Stops and joins any worker, then empties the results.
     void resetResults();
 
+    // Any thread. Results let go of are freed in the background; this returns
+    // once everything let go of so far has been freed.
+    void waitForReleases();
+
   private:
+    // Frees the results published here wherever their last reference goes.
+    // Declared first, so it outlives the results held below.
+    std::shared_ptr<BackgroundRelease> release;
     mutable std::mutex resultsMutex;
     std::shared_ptr<const ScanResults> published; // guarded by resultsMutex
     mutable std::mutex statusMutex;

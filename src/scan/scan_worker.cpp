@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -32,163 +37,341 @@ CategoryId categoryOfFileName(std::string_view name) {
     return classifyExtension({lowered, extension.size()});
 }
 
+// Largest first; equal sizes by path, so the list is the same however the
+// walk was spread over threads.
 bool largerFile(const LargeFileEntry& a, const LargeFileEntry& b) {
-    return a.size > b.size;
+    return a.size != b.size ? a.size > b.size : a.path < b.path;
 }
 
-// What one walk gathers, private to the worker thread until it publishes.
-// Folder totals are rolled up into the parent when a folder is left, so each
-// file costs one update whatever its depth; leaving every open folder at the
-// end (completed, stopped or cut short) gives each folder its cumulative
-// totals.
-class TreeBuilder {
-  public:
-    explicit TreeBuilder(const std::string& rootPath) : root(std::make_shared<FolderNode>()) {
-        root->name = rootPath;
-        root->path = rootPath;
-        for (int i = 0; i < categoryCount; ++i) {
-            rows[i] = &categories[static_cast<CategoryId>(i)];
-        }
-        openFolders.push_back({root.get(), 0});
-        currentPath = rootPath;
-    }
+std::string pathOf(const FolderNode& folder, std::string_view name) {
+    std::string path = folder.path();
+    appendPathComponent(path, name);
+    return path;
+}
 
-    // The full path of an entry of the folder being listed.
-    const std::string& pathOf(std::string_view name) {
-        scratchPath.assign(currentPath);
-        appendPathComponent(scratchPath, name);
-        return scratchPath;
-    }
+// A file with several names, counted after the walk under the first of them
+// in pre-order, whichever thread met which name first.
+struct LinkedFile {
+    FolderNode* folder;
+    std::size_t position;      // in its folder's listing
+    std::size_t foldersBefore; // of its folder's subfolders, those listed before it
+    FileIdentity identity;
+    std::uint64_t size;
+    CategoryId category;
+    std::string name;
+};
 
-    void enterFolder(std::string_view name) {
-        auto node = std::make_shared<FolderNode>();
-        node->name = name;
-        node->path = pathOf(name);
-        FolderNode* parent = openFolders.back().node;
-        node->parent = parent;
-        parent->children.push_back(node);
-        openFolders.push_back({node.get(), currentPath.size()});
-        currentPath.assign(node->path);
-    }
-
-    void leaveFolder() {
-        const OpenFolder left = openFolders.back();
-        openFolders.pop_back();
-        currentPath.resize(left.parentPathLength);
-        FolderNode* folder = left.node;
-        folder->children.shrink_to_fit();
-        FolderNode* parent = openFolders.back().node;
-        parent->totalSize += folder->totalSize;
-        parent->fileCount += folder->fileCount;
-        for (int i = 0; i < categoryCount; ++i) {
-            parent->categorySize[i] += folder->categorySize[i];
-        }
-    }
-
-    void leaveAllFolders() {
-        while (openFolders.size() > 1) {
-            leaveFolder();
-        }
-    }
-
-    void addFile(std::string_view name, std::uint64_t size, CategoryId category) {
-        CategoryStats& row = *rows[static_cast<int>(category)];
-        row.totalSize += size;
-        row.fileCount += 1;
-        FolderNode* folder = openFolders.back().node;
-        folder->totalSize += size;
-        folder->fileCount += 1;
-        folder->categorySize[static_cast<int>(category)] += size;
-        if (size > largeFileThreshold) {
-            keepIfLarge(name, size, category);
-        }
-    }
-
-    // Sorts the large files largest first (ties in no defined order).
-    void finishLargeFiles() { std::sort_heap(largeFiles.begin(), largeFiles.end(), largerFile); }
-
-    std::shared_ptr<FolderNode> root;
-    std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
-    // While walking: a heap of at most largeFileLimit entries, smallest on top.
+// What one thread gathers, merged with the others' once the walk is over.
+struct Tally {
+    std::array<std::uint64_t, categoryCount> categoryBytes{};
+    std::array<std::uint64_t, categoryCount> categoryFiles{};
+    // A heap of at most largeFileLimit entries, the least of them on top.
     std::vector<LargeFileEntry> largeFiles;
+    std::vector<LinkedFile> linkedFiles;
+    std::uint64_t entriesSeen = 0;
+
+    void addFile(FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
+        const auto index = static_cast<std::size_t>(category);
+        categoryBytes[index] += size;
+        categoryFiles[index] += 1;
+        folder.totalSize += size;
+        folder.fileCount += 1;
+        folder.categorySize[index] += size;
+        if (size > largeFileThreshold) {
+            keepIfLarge(folder, name, size, category);
+        }
+    }
 
   private:
-    void keepIfLarge(std::string_view name, std::uint64_t size, CategoryId category) {
+    void keepIfLarge(const FolderNode& folder, std::string_view name, std::uint64_t size,
+                     CategoryId category) {
+        if (largeFiles.size() == largeFileLimit && size < largeFiles.front().size) {
+            return;
+        }
+        LargeFileEntry entry{pathOf(folder, name), size, category};
         if (largeFiles.size() == largeFileLimit) {
-            if (size <= largeFiles.front().size) {
+            if (!largerFile(entry, largeFiles.front())) {
                 return;
             }
             std::pop_heap(largeFiles.begin(), largeFiles.end(), largerFile);
             largeFiles.pop_back();
         }
-        largeFiles.push_back({pathOf(name), size, category});
+        largeFiles.push_back(std::move(entry));
         std::push_heap(largeFiles.begin(), largeFiles.end(), largerFile);
     }
-
-    struct OpenFolder {
-        FolderNode* node;
-        std::size_t parentPathLength;
-    };
-    std::array<CategoryStats*, categoryCount> rows; // into `categories`, whose nodes never move
-    std::vector<OpenFolder> openFolders;            // the root first, the folder being listed last
-    std::string currentPath;                        // the path of the folder being listed
-    std::string scratchPath;
 };
 
-// Walks until the tree is done or a stop is requested.
-void walk(ScanState& state, TreeBuilder& tree, const std::string& rootPath) {
-    DirectoryWalk walk(rootPath);
-    WalkEvent event;
-    auto lastNews = std::chrono::steady_clock::now();
-    while (!state.stopRequested && walk.next(event)) {
-        if (event.kind == WalkEventKind::FolderEnd) {
-            tree.leaveFolder();
-            continue;
-        }
-        // Before the entry is counted: every entry met while the count stands
-        // at a multiple of the interval shows its path.
-        if (state.filesScanned % statusRefreshInterval == 0) {
-            state.setStatusText(tree.pathOf(event.name));
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastNews >= newsInterval) {
-                state.announceNews();
-                lastNews = now;
+// A folder waiting to be listed, with the open folder that listed it; the
+// parent stays open only while some of its folders still wait.
+struct PendingFolder {
+    FolderNode* node;
+    std::shared_ptr<const OpenFolder> parent; // none for the root
+};
+
+// Lists folders on several threads. Each folder is listed by one thread,
+// which alone fills in its own totals and children, in its listing's order;
+// folders waiting to be listed sit on one shared stack, so no thread idles
+// while any wait, and the most recently found go first, which keeps few
+// folders open. Totals are rolled up, hard links settled and the large
+// files merged once every thread has ended.
+class FolderWalk {
+  public:
+    FolderWalk(ScanState& state, std::string rootPath, FolderNode& root)
+        : state(state), rootPath(std::move(rootPath)) {
+        pending.push_back({&root, nullptr});
+    }
+
+    // Runs the walk on `threads` threads, this one included; returns when
+    // it is done or stopped. Threads that cannot be started leave the work
+    // to the others.
+    void run(unsigned threads) {
+        tallies.resize(std::max(threads, 1u));
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < tallies.size(); ++i) {
+            try {
+                helpers.emplace_back(&FolderWalk::work, this, std::ref(tallies[i]));
+            } catch (const std::system_error&) {
+                break;
             }
         }
-        switch (event.kind) {
-        case WalkEventKind::Folder:
-            tree.enterFolder(event.name);
-            break;
-        case WalkEventKind::File:
-            tree.addFile(event.name, event.size, categoryOfFileName(event.name));
-            state.bytesScanned += event.size;
-            state.filesScanned += 1;
-            break;
-        default:
-            break;
+        work(tallies[0]);
+        for (std::thread& helper : helpers) {
+            helper.join();
         }
     }
+
+    bool outOfMemory() const { return ranOutOfMemory; }
+    std::vector<Tally> tallies;
+
+  private:
+    bool shouldEnd() const { return state.stopRequested || ranOutOfMemory; }
+
+    void work(Tally& tally) {
+        bool listing = false;
+        try {
+            for (;;) {
+                PendingFolder folder;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [this] { return !pending.empty() || busy == 0 || shouldEnd(); });
+                    if (pending.empty() || shouldEnd()) {
+                        changed.notify_all();
+                        return;
+                    }
+                    folder = std::move(pending.back());
+                    pending.pop_back();
+                    ++busy;
+                }
+                listing = true;
+                listFolder(folder, tally);
+                listing = false;
+                std::lock_guard lock(mutex);
+                --busy;
+                changed.notify_all();
+            }
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex);
+            ranOutOfMemory = true;
+            busy -= listing ? 1 : 0;
+            changed.notify_all();
+        }
+    }
+
+    void listFolder(PendingFolder& pendingFolder, Tally& tally) {
+        FolderNode& node = *pendingFolder.node;
+        auto folder =
+            std::make_shared<OpenFolder>(pendingFolder.parent ? pendingFolder.parent->openChild(node.name)
+                                                              : OpenFolder::openRoot(rootPath));
+        pendingFolder.parent.reset();
+        if (!folder->isOpen()) {
+            node.unreadable = folder->unreadable();
+            return;
+        }
+        std::vector<FolderEntry> entries;
+        node.unreadable = !folder->list(entries, state.stopRequested);
+        std::vector<PendingFolder> found;
+        std::uint64_t files = 0;
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < entries.size() && !state.stopRequested; ++i) {
+            const FolderEntry& entry = entries[i];
+            // Counted per thread, so the text moves on every hundredth entry
+            // some thread examines, folders included (a tree of folders alone
+            // shows its progress too).
+            if (tally.entriesSeen++ % statusRefreshInterval == 0) {
+                state.setStatusText(pathOf(node, entry.name));
+                announceNewsNowAndThen();
+            }
+            if (entry.kind == EntryKind::Folder) {
+                auto child = std::make_shared<FolderNode>();
+                child->name = entry.name;
+                child->parent = &node;
+                node.children.push_back(child);
+                if (entry.enter) {
+                    found.push_back({child.get(), folder});
+                }
+            } else if (entry.kind == EntryKind::File) {
+                const CategoryId category = categoryOfFileName(entry.name);
+                if (entry.linked) {
+                    tally.linkedFiles.push_back(
+                        {&node, i, node.children.size(), entry.identity, entry.size, category, entry.name});
+                    continue;
+                }
+                tally.addFile(node, entry.name, entry.size, category);
+                bytes += entry.size;
+                files += 1;
+            }
+        }
+        node.children.shrink_to_fit();
+        state.bytesScanned += bytes;
+        state.filesScanned += files;
+        if (!found.empty()) {
+            std::lock_guard lock(mutex);
+            pending.insert(pending.end(), std::make_move_iterator(found.rbegin()),
+                           std::make_move_iterator(found.rend()));
+            changed.notify_all();
+        }
+    }
+
+    // Shared by the threads, so that together they announce no more often
+    // than one would.
+    void announceNewsNowAndThen() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto last = lastNews.load();
+        if (now - last >=
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(newsInterval).count() &&
+            lastNews.compare_exchange_strong(last, now)) {
+            state.announceNews();
+        }
+    }
+
+    ScanState& state;
+    const std::string rootPath;
+    std::atomic<std::chrono::steady_clock::rep> lastNews{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<PendingFolder> pending; // guarded by mutex
+    unsigned busy = 0;                  // threads listing a folder; guarded by mutex
+    bool ranOutOfMemory = false;        // guarded by mutex once threads run
+};
+
+// The folders in pre-order: each before its children, children in the order
+// their folder listed them.
+std::vector<FolderNode*> preOrder(FolderNode& root) {
+    std::vector<FolderNode*> order;
+    std::vector<FolderNode*> stack{&root};
+    while (!stack.empty()) {
+        FolderNode* folder = stack.back();
+        stack.pop_back();
+        order.push_back(folder);
+        for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child) {
+            stack.push_back(child->get());
+        }
+    }
+    return order;
 }
 
-void publish(ScanState& state, TreeBuilder& tree) {
-    tree.leaveAllFolders();
-    tree.finishLargeFiles();
-    state.publish(std::move(tree.categories), std::move(tree.largeFiles), std::move(tree.root));
+struct Gathered {
+    std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
+    std::vector<LargeFileEntry> largeFiles;
+    std::uint64_t unreadableFolders = 0;
+};
+
+// Settles what the threads gathered into the results of one sequential walk:
+// files with several names counted once, under their first name in
+// pre-order; each folder's totals rolled up into the folders above it; the
+// large files largest first.
+Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies) {
+    Gathered gathered;
+    const std::vector<FolderNode*> order = preOrder(root);
+    std::vector<LinkedFile> linked;
+    Tally settled;
+    for (Tally& tally : tallies) {
+        for (int i = 0; i < categoryCount; ++i) {
+            settled.categoryBytes[i] += tally.categoryBytes[i];
+            settled.categoryFiles[i] += tally.categoryFiles[i];
+        }
+        std::move(tally.linkedFiles.begin(), tally.linkedFiles.end(), std::back_inserter(linked));
+        std::move(tally.largeFiles.begin(), tally.largeFiles.end(), std::back_inserter(gathered.largeFiles));
+    }
+    if (!linked.empty()) {
+        // Where a sequential walk meets each file: a file listed before its
+        // folder's subfolder k comes just before that subfolder in pre-order,
+        // one listed after all of them just after its folder's subtree, and
+        // there before the files of the folders around it.
+        struct Place {
+            std::size_t index;
+            std::size_t end; // one past the last folder of its subtree
+            std::size_t depth;
+        };
+        std::unordered_map<const FolderNode*, Place> places;
+        for (std::size_t i = order.size(); i-- > 0;) {
+            std::size_t end = i + 1;
+            if (!order[i]->children.empty()) {
+                end = places.at(order[i]->children.back().get()).end;
+            }
+            places[order[i]] = {i, end, 0};
+        }
+        for (const FolderNode* folder : order) {
+            if (folder->parent != nullptr) {
+                places[folder].depth = places.at(folder->parent).depth + 1;
+            }
+        }
+        const auto keyOf = [&places](const LinkedFile& file) {
+            const Place& place = places.at(file.folder);
+            const std::size_t anchor = file.foldersBefore < file.folder->children.size()
+                                           ? places.at(file.folder->children[file.foldersBefore].get()).index
+                                           : place.end;
+            return std::make_tuple(anchor, ~place.depth, file.position);
+        };
+        std::sort(linked.begin(), linked.end(),
+                  [&keyOf](const LinkedFile& a, const LinkedFile& b) { return keyOf(a) < keyOf(b); });
+        std::unordered_set<FileIdentity, FileIdentityHash> counted;
+        for (const LinkedFile& file : linked) {
+            if (counted.insert(file.identity).second) {
+                settled.addFile(*file.folder, file.name, file.size, file.category);
+                state.bytesScanned += file.size;
+                state.filesScanned += 1;
+            }
+        }
+        std::move(settled.largeFiles.begin(), settled.largeFiles.end(),
+                  std::back_inserter(gathered.largeFiles));
+    }
+    for (int i = 0; i < categoryCount; ++i) {
+        CategoryStats& row = gathered.categories[static_cast<CategoryId>(i)];
+        row.totalSize = settled.categoryBytes[i];
+        row.fileCount = settled.categoryFiles[i];
+    }
+    for (auto folder = order.rbegin(); folder != order.rend(); ++folder) {
+        gathered.unreadableFolders += (*folder)->unreadable ? 1 : 0;
+        if (FolderNode* parent = (*folder)->parent) {
+            parent->totalSize += (*folder)->totalSize;
+            parent->fileCount += (*folder)->fileCount;
+            for (int i = 0; i < categoryCount; ++i) {
+                parent->categorySize[i] += (*folder)->categorySize[i];
+            }
+        }
+    }
+    std::sort(gathered.largeFiles.begin(), gathered.largeFiles.end(), largerFile);
+    if (gathered.largeFiles.size() > largeFileLimit) {
+        gathered.largeFiles.resize(largeFileLimit);
+    }
+    return gathered;
 }
 
 // The worker thread. Nothing escapes it: running out of memory ends the walk
 // early and publishes what was gathered; `scanning` is cleared whatever
 // happened, and only then is the end announced.
-void scanWorker(ScanState& state, std::string rootPath) {
+void scanWorker(ScanState& state, std::string rootPath, unsigned threads) {
     bool outOfMemory = false;
     try {
-        TreeBuilder tree(rootPath);
-        try {
-            walk(state, tree, rootPath);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-        publish(state, tree);
+        auto root = std::make_shared<FolderNode>();
+        root->name = rootPath;
+        FolderWalk walk(state, rootPath, *root);
+        walk.run(threads);
+        outOfMemory = walk.outOfMemory();
+        Gathered gathered = settle(state, *root, walk.tallies);
+        state.publish(std::move(gathered.categories), std::move(gathered.largeFiles), std::move(root),
+                      gathered.unreadableFolders);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
@@ -206,14 +389,22 @@ void scanWorker(ScanState& state, std::string rootPath) {
 
 } // namespace
 
-void ScanState::startScan(const std::string& rootPath) {
+unsigned defaultScanThreads(const std::string& rootPath) {
+    if (isOnRotationalDisk(rootPath)) {
+        return 1;
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+void ScanState::startScan(const std::string& rootPath, unsigned threads) {
     if (scanning) {
         return;
     }
     resetResults();
     scanning = true;
     try {
-        worker = std::thread(scanWorker, std::ref(*this), rootPath);
+        worker = std::thread(scanWorker, std::ref(*this), rootPath,
+                             threads > 0 ? threads : defaultScanThreads(rootPath));
     } catch (const std::exception&) {
         scanning = false;
         setStatusText(scanThreadFailedText);

@@ -15,13 +15,12 @@ constexpr ImVec4 barColor{0.25f, 0.55f, 0.95f, 0.80f};
 constexpr std::size_t largestShown = 20;
 
 // Lists the rows of the children of `parent` and, below each open one, its own.
-// Tree node ids are made as Dear ImGui makes them: the name hashed onto the
-// id of the node above. Runs inside the tree pane, whose storage holds the
-// open states.
+// Each row's tree node id is its name hashed onto the id of the node above.
+// Runs inside the tree pane, whose storage holds the open states.
 void listRows(FolderTree& tree, ChildOrders& orders, const FolderNode& parent, std::size_t parentRow,
               ImGuiID parentId) {
     for (const ChildRef child : orders.largestFirst(parent)) {
-        const ImGuiID id = treeNodeId((*child)->name.c_str(), parentId);
+        const ImGuiID id = treeNodeId((*child)->name, parentId);
         const bool leaf = (*child)->children.empty();
         const bool open = leaf || isTreeNodeOpen(id);
         tree.rows.push_back(FolderTreeRow{child, id, parentRow, open});
@@ -61,7 +60,7 @@ bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& sel
     if (node->children.empty()) {
         flags |= ImGuiTreeNodeFlags_Leaf;
     }
-    const bool open = ImGui::TreeNodeEx(node->name.c_str(), flags);
+    const bool open = drawTreeNode(row.id, flags, node->name);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         selection = node;
     }
@@ -113,10 +112,13 @@ void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& roo
 void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER DETAILS");
     ImGui::Spacing();
-    ImGui::Text("Path:        %s", folder.path.c_str());
+    ImGui::Text("Path:        %s", folder.path().c_str());
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
     ImGui::Text("Files:       %zu", static_cast<std::size_t>(folder.fileCount));
     ImGui::Text("Subfolders:  %zu", folder.children.size());
+    if (folder.unreadable) {
+        ImGui::TextColored(toImVec4(hintColor), "This folder could not be read in full.");
+    }
     ImGui::Separator();
     ImGui::Spacing();
     ImGui::TextColored(toImVec4(paneHeadingColor), "LARGEST SUBFOLDERS");
@@ -138,7 +140,7 @@ void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     }
     ImGui::Spacing();
     if (ImGui::Button(openInFileManagerText(), ImVec2(160, 28))) {
-        openFolderInExplorer(folder.path);
+        openFolderInExplorer(folder.path());
     }
 }
 

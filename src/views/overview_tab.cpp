@@ -86,6 +86,10 @@ void AppState::drawOverviewTab(float width, float height) {
                 ImGui::Spacing();
             }
         }
+        if (results->unreadableFolders > 0) {
+            ImGui::TextColored(toImVec4(hintColor), "%llu folders could not be read",
+                               static_cast<unsigned long long>(results->unreadableFolders));
+        }
     }
     ImGui::EndChild();
 
@@ -108,7 +112,7 @@ void AppState::drawOverviewTab(float width, float height) {
                                   formatSize(target->totalSize).c_str(),
                                   static_cast<std::size_t>(target->fileCount));
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-                    openFolderInExplorer(target->path);
+                    openFolderInExplorer(target->path());
                 }
             }
             ImGui::Dummy(area);

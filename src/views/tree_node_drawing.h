@@ -11,9 +11,20 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 
-// The id the next tree node labelled `label` gets below the one with id `parent`.
-inline ImGuiID treeNodeId(const char* label, ImGuiID parent) {
-    return ImGui::GetIDWithSeed(label, nullptr, parent);
+#include <string>
+
+// The id of the tree node of a folder named `name` below the one with id
+// `parent`: every byte of the name hashed onto the parent's id. Unlike a
+// label's id it gives "##" and "###" no meaning, so each folder has an id of
+// its own whatever its name holds, and a folder of the same path keeps its
+// open state from one scan to the next.
+inline ImGuiID treeNodeId(const std::string& name, ImGuiID parent) {
+    return ImHashData(name.data(), name.size(), parent);
+}
+
+// A tree node with the id `id`, showing `label` as it stands.
+inline bool drawTreeNode(ImGuiID id, ImGuiTreeNodeFlags flags, const std::string& label) {
+    return ImGui::TreeNodeBehavior(id, flags, label.c_str(), label.c_str() + label.size());
 }
 
 // The id that tree nodes drawn now at the top level hang from.

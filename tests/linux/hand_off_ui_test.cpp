@@ -63,14 +63,14 @@ TEST_F(HandOffTest, OverviewDoubleClickOpensTheFolderUnderTheMouse) {
                 makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
     ui.frame(app);
     ui.doubleClick(app, inside(app, *inner));
-    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path}}));
+    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path()}}));
 }
 
 TEST_F(HandOffTest, FoldersTabOpenInFileManagerHandsTheSelectedFoldersPath) {
     StandInHelpers helpers;
     app.activeTab = Tab::Folders;
     helpers.install("xdg-open");
-    publishTree(app, makeFolder("/", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
+    publishTree(app, makeFolder("/data", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
     ui.frame(app);
     ui.click(app, row(ui, "it's a \"folder\"")->center());
     ui.clickItem(app, "Open in File Manager");

@@ -2,6 +2,7 @@
 #include "platform/junk_files.h"
 #include "process_fixtures.h"
 #include "scoped_environment.h"
+#include "scoped_mount.h"
 
 #include <filesystem>
 #include <functional>
@@ -9,7 +10,6 @@
 #include <linux/fs.h>
 #include <map>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,32 +41,6 @@ void touch(const std::string& path, std::chrono::system_clock::time_point access
     const timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
-
-// A mount for the life of the object: a small tmpfs, or a bind mount of
-// another fixture folder. `mounted()` is false where the machine does not
-// allow mounting.
-class ScopedMount {
-  public:
-    static constexpr const char* tmpfs = nullptr;
-
-    // Mounts a fresh tmpfs on `where`, or binds `bindSource` there.
-    explicit ScopedMount(const std::string& where, const char* bindSource = tmpfs) : where_(where) {
-        mounted_ = bindSource == tmpfs ? mount("quarvel-test", where.c_str(), "tmpfs", 0, "size=4m") == 0
-                                       : mount(bindSource, where.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~ScopedMount() {
-        if (mounted_) {
-            umount2(where_.c_str(), MNT_DETACH);
-        }
-    }
-    ScopedMount(const ScopedMount&) = delete;
-    ScopedMount& operator=(const ScopedMount&) = delete;
-    bool mounted() const { return mounted_; }
-
-  private:
-    std::string where_;
-    bool mounted_ = false;
-};
 
 // An environment of the test's own, recording the order of the lookups.
 struct FakeEnvironment {

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <pwd.h>
+#include <set>
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,7 +43,16 @@ int exitCodeOf(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-pid_t spawn(const std::vector<std::string>& arguments, int out, int err) {
+// Where the command's standard output goes, and as whom it runs.
+struct Setting {
+    enum class Output { Pipe, Full, Closed } output = Output::Pipe;
+    // As the user "nobody" when the test runs as root (for whom permissions
+    // do not hold); as the test's own user otherwise.
+    bool unprivileged = false;
+};
+
+// `out` -1 starts the command with its standard output closed.
+pid_t spawn(const std::vector<std::string>& arguments, int out, int err, bool unprivileged = false) {
     std::vector<char*> argv;
     std::string program = QUARVEL_SCAN_COMMAND;
     argv.push_back(program.data());
@@ -48,30 +61,61 @@ pid_t spawn(const std::vector<std::string>& arguments, int out, int err) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    const bool dropRights = unprivileged && ::geteuid() == 0;
+    const passwd* nobody = dropRights ? ::getpwnam("nobody") : nullptr;
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(out, STDOUT_FILENO);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+        } else {
+            ::close(STDOUT_FILENO);
+        }
         ::dup2(err, STDERR_FILENO);
+        if (dropRights && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+            ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     return child;
 }
 
-// Runs the command with standard output and error going to pipes.
-Finished run(const std::vector<std::string>& arguments) {
-    int out[2];
+// Runs the command with standard error, and standard output unless the
+// setting says otherwise, going to pipes.
+Finished run(const std::vector<std::string>& arguments, Setting setting = {}) {
+    int out[2] = {-1, -1};
     int err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    if (::pipe2(err, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
         return {};
     }
-    const pid_t child = spawn(arguments, out[1], err[1]);
-    ::close(out[1]);
+    switch (setting.output) {
+    case Setting::Output::Pipe:
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return {};
+        }
+        break;
+    case Setting::Output::Full:
+        out[1] = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (out[1] < 0) {
+            ADD_FAILURE() << "no /dev/full";
+            return {};
+        }
+        break;
+    case Setting::Output::Closed:
+        break;
+    }
+    const pid_t child = spawn(arguments, out[1], err[1], setting.unprivileged);
+    if (out[1] >= 0) {
+        ::close(out[1]);
+    }
     ::close(err[1]);
     Finished finished;
-    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open = 2;
+    pollfd streams[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
+    int open = out[0] >= 0 ? 2 : 1;
     while (open > 0 && ::poll(streams, 2, -1) > 0) {
         for (auto& stream : streams) {
             if (stream.fd >= 0 && stream.revents != 0 &&
@@ -81,10 +125,21 @@ Finished run(const std::vector<std::string>& arguments) {
             }
         }
     }
-    ::close(out[0]);
+    if (out[0] >= 0) {
+        ::close(out[0]);
+    }
     ::close(err[0]);
     finished.exitCode = exitCodeOf(child);
     return finished;
+}
+
+// The bytes a "...Bytes" field holds.
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
 }
 
 TEST(ScanCommandProcessTest, ABadOptionPrintsTheUsageAndExitsWithTwo) {
@@ -92,7 +147,8 @@ TEST(ScanCommandProcessTest, ABadOptionPrintsTheUsageAndExitsWithTwo) {
          {std::vector<std::string>{"--frobnicate"}, {"--depth"}, {"--depth", "deep"}, {"/a", "/b"}}) {
         const Finished finished = run(arguments);
         EXPECT_EQ(finished.exitCode, 2);
-        EXPECT_NE(finished.err.find("usage: quarvel-scan [--json] [--depth N] [PATH]"), std::string::npos)
+        EXPECT_NE(finished.err.find("usage: quarvel-scan [--json] [--depth N] [--threads N] [PATH]"),
+                  std::string::npos)
             << finished.err;
         EXPECT_EQ(finished.out, "");
     }
@@ -141,6 +197,97 @@ TEST(ScanCommandProcessTest, TheReportIsTheDefaultOutput) {
     EXPECT_NE(finished.out.find("Status:  Scan complete!\n"), std::string::npos) << finished.out;
     EXPECT_NE(finished.out.find("Files:   1 files, 2 KB\n"), std::string::npos);
     EXPECT_NE(finished.out.find("100.0%    sub\n"), std::string::npos);
+}
+
+TEST(ScanCommandProcessTest, AFailedWriteToStandardOutputIsOneLineOnStandardErrorAndExitsWithOne) {
+    FixtureTree tree;
+    tree.file("sub/file.log", 2048);
+    struct Case {
+        const char* what;
+        Setting::Output output;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"JSON to a full device", Setting::Output::Full, {"--json", tree.path()}},
+        {"the report to a full device", Setting::Output::Full, {tree.path()}},
+        {"the usage to a full device", Setting::Output::Full, {"--help"}},
+        {"the version to a full device", Setting::Output::Full, {"--version"}},
+        {"JSON to a closed output", Setting::Output::Closed, {"--json", tree.path()}},
+        {"the report to a closed output", Setting::Output::Closed, {tree.path()}},
+    };
+    for (const Case& c : cases) {
+        const Finished finished = run(c.arguments, Setting{c.output, false});
+        EXPECT_EQ(finished.exitCode, 1) << c.what;
+        EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1)
+            << c.what << ": " << finished.err;
+        EXPECT_EQ(finished.err.rfind("quarvel-scan: cannot write to standard output: ", 0), 0u)
+            << c.what << ": " << finished.err;
+    }
+}
+
+TEST(ScanCommandProcessTest, FoldersThatCannotBeReadAreReportedAndTheScanGoesOn) {
+    FixtureTree tree;
+    tree.file("locked/five-mib.bin", 5 * 1048576);
+    tree.file("open/seen.txt", 1000);
+    tree.setMode("locked", 0000);
+    if (::geteuid() == 0 && ::getpwnam("nobody") == nullptr) {
+        GTEST_SKIP() << "no user 'nobody' to run as, and root may read every folder";
+    }
+    const Finished json = run({"--json", tree.path()}, Setting{Setting::Output::Pipe, true});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["status"], "Scan complete!");
+    EXPECT_EQ(document["bytesScanned"], 1000);
+    EXPECT_EQ(document["unreadableFolders"], 1);
+    for (const auto& child : document["tree"]["children"]) {
+        EXPECT_EQ(child.contains("unreadable"), child["name"] == "locked") << child["name"];
+    }
+    EXPECT_EQ(document["tree"]["children"].size(), 2u);
+
+    const Finished text = run({tree.path()}, Setting{Setting::Output::Pipe, true});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("Files:   1 files, 1000 B\nSkipped: 1 folders could not be read\n"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST(ScanCommandProcessTest, EveryNameComesBackByteForByteAndNoneCanSteerTheTerminal) {
+    FixtureTree tree;
+    // Three folders whose names differ only in bytes that are not UTF-8, each
+    // with a large file; and a name that would show its extension reversed.
+    const std::vector<std::string> names = {"a\xff", "a\xfe", "a\x80"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        tree.file(names[i] + "/film.mkv", 52428801 + i);
+    }
+    tree.file("evil\xe2\x80\xaetxt.exe/x\x1b]0;title\x07.txt", 1);
+    const Finished json = run({"--json", tree.path()});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+
+    std::set<std::string> folders;
+    for (const auto& child : document["tree"]["children"]) {
+        const std::string name =
+            child.contains("nameBytes") ? fromHex(child["nameBytes"]) : child["name"].get<std::string>();
+        const std::string path =
+            child.contains("pathBytes") ? fromHex(child["pathBytes"]) : child["path"].get<std::string>();
+        EXPECT_EQ(path, tree.pathOf(name));
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << testing::PrintToString(path);
+        folders.insert(name);
+    }
+    EXPECT_EQ(folders, std::set<std::string>({"a\xff", "a\xfe", "a\x80", "evil\xe2\x80\xaetxt.exe"}));
+    ASSERT_EQ(document["largeFiles"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(fromHex(document["largeFiles"][i]["pathBytes"]), tree.pathOf(names[2 - i] + "/film.mkv"));
+    }
+
+    const Finished report = run({"--depth", "-1", tree.path()});
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_NE(report.out.find("evil?txt.exe\n"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find(tree.pathOf("a?/film.mkv")), std::string::npos) << report.out;
+    for (const char* unsafe : {"\x1b", "\x07", "\xe2\x80\xae", "\xff", "\xfe", "\x80"}) {
+        EXPECT_EQ(report.out.find(unsafe), std::string::npos) << testing::PrintToString(unsafe);
+    }
 }
 
 TEST(ScanCommandProcessTest, CtrlCStopsTheScanAndPrintsThePartialResults) {

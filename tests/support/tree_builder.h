@@ -7,19 +7,21 @@
 #include <vector>
 
 // A folder for hand-made trees: `bytes` of category `category`, plus all the
-// bytes of `children`, which it adopts.
+// bytes of `children`, which it adopts. A folder made without a parent is
+// named by its whole path, as a scan's root is; one adopted by a parent is
+// named by the last component of it.
 inline std::shared_ptr<FolderNode> makeFolder(const std::string& path, std::uint64_t bytes,
                                               std::vector<std::shared_ptr<FolderNode>> children = {},
                                               CategoryId category = CategoryId::Other,
                                               std::uint64_t files = 1) {
     auto node = std::make_shared<FolderNode>();
-    node->path = path;
-    node->name = path.substr(path.find_last_of('/') + 1);
+    node->name = path;
     node->totalSize = bytes;
     node->fileCount = files;
     node->categorySize[static_cast<int>(category)] = bytes;
     for (const auto& child : children) {
         child->parent = node.get();
+        child->name = child->name.substr(child->name.find_last_of('/') + 1);
         node->totalSize += child->totalSize;
         node->fileCount += child->fileCount;
         for (int i = 0; i < categoryCount; ++i) {

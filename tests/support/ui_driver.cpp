@@ -33,6 +33,13 @@ bool insideClip(const ImVec4& clip, ImVec2 p) {
     return p.x >= clip.x && p.y >= clip.y && p.x < clip.z && p.y < clip.w;
 }
 
+// A packed colour's red, green and blue as 0..255.
+UiDriver::Color colorOf(ImU32 packed) {
+    const ImVec4 c = ImGui::ColorConvertU32ToFloat4(packed);
+    return UiDriver::Color{static_cast<int>(std::lround(c.x * 255)), static_cast<int>(std::lround(c.y * 255)),
+                           static_cast<int>(std::lround(c.z * 255))};
+}
+
 // The part of a label Dear ImGui shows: up to a "##" that starts an id of its own.
 std::string_view shownPart(std::string_view label) {
     const std::size_t idStart = label.find("##");
@@ -253,10 +260,10 @@ UiDriver::Color UiDriver::colorAt(ImVec2 point) const {
                  static_cast<int>(std::lround(b))};
 }
 
-std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area) const {
+std::optional<ImRect> UiDriver::glyphBounds(const ImRect& area, std::optional<Color> color) const {
     std::optional<ImRect> bounds;
     for (const Glyph& glyph : glyphs_) {
-        if (!area.Contains(glyph.box.GetCenter())) {
+        if (!area.Contains(glyph.box.GetCenter()) || (color && colorOf(glyph.color) != *color)) {
             continue;
         }
         if (bounds) {
@@ -274,9 +281,7 @@ std::vector<UiDriver::Color> UiDriver::glyphColors(const ImRect& area) const {
         if (!area.Contains(glyph.box.GetCenter())) {
             continue;
         }
-        const ImVec4 c = ImGui::ColorConvertU32ToFloat4(glyph.color);
-        const Color color{static_cast<int>(std::lround(c.x * 255)), static_cast<int>(std::lround(c.y * 255)),
-                          static_cast<int>(std::lround(c.z * 255))};
+        const Color color = colorOf(glyph.color);
         if (std::find(colors.begin(), colors.end(), color) == colors.end()) {
             colors.push_back(color);
         }

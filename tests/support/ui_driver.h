@@ -76,9 +76,10 @@ class UiDriver {
         }
     };
     Color colorAt(ImVec2 point) const;
-    // The box around the text glyphs drawn inside `area` in the last frame, or
-    // nothing when no glyph lies there.
-    std::optional<ImRect> glyphBounds(const ImRect& area) const;
+    // The box around the text glyphs drawn inside `area` in the last frame,
+    // only those drawn in `color` when one is given, or nothing when no such
+    // glyph lies there.
+    std::optional<ImRect> glyphBounds(const ImRect& area, std::optional<Color> color = std::nullopt) const;
     // The colours the text glyphs inside `area` were drawn in, each once.
     std::vector<Color> glyphColors(const ImRect& area) const;
 

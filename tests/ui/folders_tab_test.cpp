@@ -4,14 +4,18 @@
 #include "ui_driver.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
 using Node = std::shared_ptr<FolderNode>;
 
-void publish(AppState& app, Node root) {
-    app.scan.publish(emptyCategoryRows(), {}, std::move(root));
+void publish(AppState& app, Node root, std::uint64_t unreadableFolders = 0) {
+    app.scan.publish(emptyCategoryRows(), {}, std::move(root), unreadableFolders);
 }
+
+constexpr UiDriver::Color hint{128, 128, 128};
+const ImRect detailsPane(600, 58, 1200, 800);
 
 // The tree-node item of the folder named `name` in the last frame.
 const DrawnItem* row(const UiDriver& ui, const std::string& name) {
@@ -147,7 +151,8 @@ TEST_F(FoldersTabTest, ARescanDropsTheSelectionWithItsTree) {
     ui.frame(app);
     ui.click(app, row(ui, "old")->center());
     ASSERT_FALSE(app.selectedFolder.expired());
-    app.scan.resetResults(); // what a new scan does first; the old tree goes now
+    app.scan.resetResults(); // what a new scan does first; the old tree goes in the background
+    app.scan.waitForReleases();
     EXPECT_TRUE(app.selectedFolder.expired());
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first."));
@@ -185,6 +190,58 @@ TEST_F(FoldersTabTest, BarsAreSharesOfTheSelectedFolderAndEmptyWhenItHoldsNoByte
         EXPECT_EQ(filledRows > 0, c.filled) << c.bytes;
         EXPECT_GT(emptyRows, 0) << "the second subfolder's bar is always empty";
     }
+}
+
+TEST_F(FoldersTabTest, NamesWithHashesAreShownWholeAndEachFolderOpensAlone) {
+    auto pair = makeFolder("/a##b", 400, {makeFolder("/a##b/in-pair", 1)});
+    auto hidden = makeFolder("/##hidden", 300, {makeFolder("/##hidden/in-hidden", 1)});
+    auto x = makeFolder("/x###same", 200, {makeFolder("/x###same/in-x", 1)});
+    auto y = makeFolder("/y###same", 100, {makeFolder("/y###same/in-y", 1)});
+    publish(app, makeFolder("/", 0, {y, x, hidden, pair}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("> a##b 401 B\n> ##hidden 301 B\n> x###same 201 B\n> y###same 101 B\n"))
+        << ui.text();
+    std::set<ImGuiID> ids;
+    for (const char* name : {"a##b", "##hidden", "x###same", "y###same"}) {
+        const DrawnItem* drawn = row(ui, name);
+        ASSERT_NE(drawn, nullptr) << name;
+        ids.insert(drawn->id);
+        // What is painted, not only what is logged: the glyphs of the whole name.
+        const auto glyphs = ui.glyphBounds(ImRect(drawn->min, ImVec2(drawn->min.x + 200, drawn->max.y)));
+        ASSERT_TRUE(glyphs.has_value()) << name;
+        EXPECT_NEAR(glyphs->GetWidth(), ImGui::CalcTextSize(name).x, 2.0f) << name;
+    }
+    EXPECT_EQ(ids.size(), 4u) << "an id of its own for every folder";
+
+    ui.click(app, arrowOf(*row(ui, "x###same")));
+    EXPECT_NE(row(ui, "in-x"), nullptr);
+    EXPECT_EQ(row(ui, "in-y"), nullptr) << "names that end alike share no open state";
+    ui.click(app, arrowOf(*row(ui, "y###same")));
+    EXPECT_NE(row(ui, "in-y"), nullptr);
+    ui.click(app, arrowOf(*row(ui, "x###same")));
+    EXPECT_EQ(row(ui, "in-x"), nullptr);
+    EXPECT_NE(row(ui, "in-y"), nullptr);
+
+    ui.click(app, row(ui, "##hidden")->center() + ImVec2(40, 0));
+    EXPECT_EQ(app.selectedFolder.lock(), hidden);
+    EXPECT_NE(details(ui).find("Path:        /##hidden\n"), std::string::npos) << details(ui);
+    EXPECT_NE(details(ui).find("LARGEST SUBFOLDERS\nin-hidden 1 B\n"), std::string::npos) << details(ui);
+}
+
+TEST_F(FoldersTabTest, TheDetailsSayWhenAFolderCouldNotBeReadInFull) {
+    auto closed = makeFolder("/closed", 0);
+    closed->unreadable = true;
+    auto open = makeFolder("/open", 100);
+    publish(app, makeFolder("/", 0, {open, closed}), 1);
+    ui.frame(app);
+    ui.click(app, row(ui, "closed")->center());
+    EXPECT_NE(details(ui).find("Subfolders:  0\nThis folder could not be read in full.\n"), std::string::npos)
+        << details(ui);
+    EXPECT_TRUE(ui.glyphBounds(detailsPane, hint).has_value()) << "in the hint colour";
+
+    ui.click(app, row(ui, "open")->center());
+    EXPECT_EQ(details(ui).find("could not be read"), std::string::npos) << details(ui);
+    EXPECT_FALSE(ui.glyphBounds(detailsPane, hint).has_value());
 }
 
 TEST_F(FoldersTabTest, ALongTreeDrawsOnlyTheRowsInViewEachWhereTheWholeTreeWouldPutIt) {

@@ -95,4 +95,18 @@ TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
     EXPECT_TRUE(ui.showsText(showInFileManagerHint() + ("\n" + longPath))) << ui.text();
 }
 
+TEST_F(LargeFilesTabTest, PathsWithHashesAreShownWholeInTheRowsAndTheTooltip) {
+    const std::string hashed = "/data/a##b/###c.mkv";
+    const std::string alike = "/data/x###c.mkv";
+    publish(app, {{hashed, 700 * mib, CategoryId::Media}, {alike, 600 * mib, CategoryId::Media}});
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText(hashed + " 700.0 MB Media\n" + alike + " 600.0 MB Media")) << ui.text();
+    const auto rows = ui.glyphBounds(ImRect(8, 120, 900, 160));
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_NEAR(rows->GetWidth(), ImGui::CalcTextSize(hashed.c_str()).x, 2.0f) << "the longer path, whole";
+    ui.moveMouse(ImVec2(rows->GetCenter().x, rows->Min.y + 5)); // on the first row
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText(showInFileManagerHint() + ("\n" + hashed))) << ui.text();
+}
+
 } // namespace

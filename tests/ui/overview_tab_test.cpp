@@ -200,6 +200,56 @@ TEST(OverviewTabTest, BreakdownListsOnlyCategoriesWithFilesInIdOrder) {
     EXPECT_TRUE(rowsOfColor(ui, 20, junkRed).empty());
 }
 
+TEST(OverviewTabTest, FoldersThatCouldNotBeReadGetOneHintLineUnderTheBreakdown) {
+    const ImRect leftPane(0, 58, 456, 800);
+    const UiDriver::Color hint{128, 128, 128};
+    auto rows = emptyCategoryRows();
+    rows[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 3 * gib, 3};
+    for (const std::uint64_t unreadable : {0, 1, 3}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 6, 6);
+        app.scan.publish(rows, {}, nullptr, unreadable);
+        ui.frame(app);
+        const std::string line = std::to_string(unreadable) + " folders could not be read";
+        if (unreadable == 0) {
+            EXPECT_FALSE(ui.showsText("could not be read")) << ui.text();
+            EXPECT_FALSE(ui.glyphBounds(leftPane, hint).has_value());
+            continue;
+        }
+        EXPECT_TRUE(ui.showsText("   3 files - 3.00 GB\n" + line + "\n")) << ui.text();
+        const auto shown = ui.glyphBounds(leftPane, hint);
+        ASSERT_TRUE(shown.has_value()) << "in the hint colour";
+        const auto breakdown = ui.glyphBounds(ImRect(0, 58, 456, shown->Min.y));
+        ASSERT_TRUE(breakdown.has_value());
+        EXPECT_LT(breakdown->Max.y, shown->Min.y) << "under the breakdown";
+
+        app.scan.scanning = true;
+        ui.frame(app);
+        EXPECT_FALSE(ui.showsText("could not be read")) << "not while a scan runs";
+        app.scan.scanning = false;
+    }
+}
+
+TEST(OverviewTabTest, MapLabelsAndTooltipsShowNamesWithHashesWhole) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto hashed = makeFolder("/data/##a##b", 600, {}, CategoryId::Media, 2);
+    publish(app, makeFolder("/", 0, {hashed, makeFolder("/data/other", 400)}));
+    ui.moveMouse(ImVec2(5, 795));
+    ui.frame(app);
+    const MapRectangle r = app.views.map.rectangleOf(*hashed);
+    const UiDriver::Color nameColor{220, 220, 230};
+    const auto label = ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16), nameColor);
+    ASSERT_TRUE(label.has_value());
+    EXPECT_NEAR(label->GetWidth(), ImGui::CalcTextSize("##a##b").x, 2.0f);
+
+    ui.moveMouse(inside(app, *hashed));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("##a##b\n600 B (2 files)")) << ui.text();
+}
+
 TEST(OverviewTabTest, MapIsDrawnInEachFoldersDominantColourAndLightsUpUnderTheMouse) {
     UiDriver ui;
     AppState app;

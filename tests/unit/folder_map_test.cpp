@@ -11,7 +11,6 @@ using Node = std::shared_ptr<FolderNode>;
 Node folder(const std::string& name, std::uint64_t size, std::vector<Node> children = {}) {
     auto node = std::make_shared<FolderNode>();
     node->name = name;
-    node->path = "/" + name;
     node->totalSize = size;
     node->categorySize[static_cast<int>(CategoryId::Other)] = size;
     node->children = std::move(children);

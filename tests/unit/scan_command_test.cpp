@@ -1,7 +1,12 @@
 #include "cli/scan_command.h"
+#include "platform/directory_walk.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,9 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
         EXPECT_EQ(options.path, c.path);
         EXPECT_FALSE(options.help);
     }
+    EXPECT_EQ(parseScanCommandArguments({}).threads, 0u);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "1"}).threads, 1u);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "16", "/srv"}).threads, 16u);
     EXPECT_TRUE(parseScanCommandArguments({"--help"}).help);
     EXPECT_TRUE(parseScanCommandArguments({"--version"}).version);
     EXPECT_FALSE(parseScanCommandArguments({"--", "--version"}).version);
@@ -38,9 +46,13 @@ TEST(ScanCommandArgumentsTest, AcceptsTheDocumentedForms) {
 
 TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--jsn"},         {"-j"},     {"--depth"},       {"--depth", "x"},
-        {"--depth", "-2"}, {"a", "b"}, {"--depth", "2x"}, {"--depth", "99999999999"},
-        {"--depth", ""},
+        {"--jsn"},           {"-j"},
+        {"--depth"},         {"--depth", "x"},
+        {"--depth", "-2"},   {"a", "b"},
+        {"--depth", "2x"},   {"--depth", "99999999999"},
+        {"--depth", ""},     {"--threads"},
+        {"--threads", "0"},  {"--threads", "-1"},
+        {"--threads", "2x"}, {"--threads", "5000"},
     };
     for (const auto& arguments : bad) {
         EXPECT_NE(parseScanCommandArguments(arguments).error, "") << testing::PrintToString(arguments);
@@ -51,11 +63,10 @@ TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
 // listed in that walk order.
 ScanSnapshot sampleSnapshot() {
     auto root = std::make_shared<FolderNode>();
-    root->name = root->path = "/data";
+    root->name = "/data";
     const auto addChild = [](FolderNode& parent, const std::string& name, std::uint64_t size) {
         auto child = std::make_shared<FolderNode>();
         child->name = name;
-        child->path = parent.path + "/" + name;
         child->totalSize = size;
         child->fileCount = 1;
         child->categorySize[static_cast<int>(CategoryId::Other)] = size;
@@ -114,7 +125,10 @@ TEST(ScanReportJsonTest, HasTheDocumentedShapeWithChildrenLargestFirst) {
     ASSERT_EQ(tree["children"].size(), 2u);
     EXPECT_EQ(tree["children"][0]["name"], "big");
     EXPECT_EQ(tree["children"][1]["name"], "small");
-    EXPECT_EQ(tree["children"][0]["children"][0]["path"], "/data/big/inner");
+    std::string inner = "/data";
+    appendPathComponent(inner, "big");
+    appendPathComponent(inner, "inner");
+    EXPECT_EQ(tree["children"][0]["children"][0]["path"], inner);
     EXPECT_EQ(tree["children"][0]["children"][0]["children"], nlohmann::json::array());
 }
 
@@ -122,7 +136,7 @@ TEST(ScanReportJsonTest, KeysComeInTheDocumentedOrder) {
     const std::string text = scanReportJson(sampleSnapshot(), 0);
     std::size_t last = 0;
     for (const char* key : {"\"root\"", "\"status\"", "\"filesScanned\"", "\"bytesScanned\"",
-                            "\"categories\"", "\"largeFiles\"", "\"tree\""}) {
+                            "\"unreadableFolders\"", "\"categories\"", "\"largeFiles\"", "\"tree\""}) {
         const std::size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << key;
         EXPECT_GT(at, last) << key;
@@ -147,6 +161,146 @@ TEST(ScanReportJsonTest, InvalidUtf8BecomesTheReplacementCharacter) {
     const std::string valid = "/data/caf\xC3\xA9";
     snapshot.largeFiles[0].path = valid;
     EXPECT_EQ(nlohmann::json::parse(scanReportJson(snapshot, 0))["largeFiles"][0]["path"], valid);
+}
+
+// The bytes a "...Bytes" field holds.
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+TEST(ScanReportJsonTest, NamesAndPathsThatAreNotUtf8KeepTheirExactBytesBesideTheReadableText) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    FolderNode& root = const_cast<FolderNode&>(*snapshot.root);
+    // Three folders that differ only in bytes that are not UTF-8, and one
+    // whose name is valid UTF-8 though it holds a control character.
+    const std::vector<std::string> names = {"a\xff", "a\xfe", "a\x80", "tab\there"};
+    for (const std::string& name : names) {
+        auto child = std::make_shared<FolderNode>();
+        child->name = name;
+        child->parent = &root;
+        root.children.push_back(child);
+    }
+    snapshot.largeFiles = {{"/data/a\xff/film.mkv", 70000000, CategoryId::Media},
+                           {"/data/a\xfe/film.mkv", 60000000, CategoryId::Media},
+                           {"/data/caf\xc3\xa9/film.mkv", 55000000, CategoryId::Media}};
+    const auto document = nlohmann::json::parse(scanReportJson(snapshot, 1));
+
+    EXPECT_FALSE(document.contains("rootBytes"));
+    EXPECT_FALSE(document["tree"].contains("nameBytes"));
+    std::map<std::string, std::string> shown; // exact name -> readable name
+    for (const auto& child : document["tree"]["children"]) {
+        const std::string readable = child["name"];
+        if (!child.contains("nameBytes")) {
+            EXPECT_FALSE(child.contains("pathBytes")) << readable;
+            shown[readable] = readable;
+            continue;
+        }
+        const std::string exact = fromHex(child["nameBytes"]);
+        std::string exactPath = "/data";
+        appendPathComponent(exactPath, exact);
+        EXPECT_EQ(fromHex(child["pathBytes"]), exactPath);
+        shown[exact] = readable;
+    }
+    for (const std::string& name : names) {
+        ASSERT_EQ(shown.count(name), 1u) << testing::PrintToString(name);
+    }
+    EXPECT_EQ(shown["a\xff"], "a\xef\xbf\xbd") << "the readable name stays";
+    EXPECT_EQ(shown["tab\there"], "tab\there") << "valid UTF-8 needs no bytes";
+    EXPECT_EQ(shown["big"], "big");
+    ASSERT_EQ(document["largeFiles"].size(), 3u);
+    EXPECT_EQ(fromHex(document["largeFiles"][0]["pathBytes"]), "/data/a\xff/film.mkv");
+    EXPECT_EQ(fromHex(document["largeFiles"][1]["pathBytes"]), "/data/a\xfe/film.mkv");
+    EXPECT_FALSE(document["largeFiles"][2].contains("pathBytes"));
+    EXPECT_EQ(document["largeFiles"][2]["path"], "/data/caf\xc3\xa9/film.mkv");
+}
+
+TEST(ScanReportJsonTest, ARootPathThatIsNotUtf8KeepsItsBytesToo) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    FolderNode& root = const_cast<FolderNode&>(*snapshot.root);
+    snapshot.rootPath = root.name = "/d\xe9j\xe0";
+    const auto document = nlohmann::json::parse(scanReportJson(snapshot, 0));
+
+    EXPECT_EQ(document["root"], "/d\xef\xbf\xbdj\xef\xbf\xbd");
+    EXPECT_EQ(document["rootBytes"], "2f64e96ae0");
+    EXPECT_EQ(document["tree"]["nameBytes"], "2f64e96ae0");
+    EXPECT_EQ(document["tree"]["pathBytes"], "2f64e96ae0");
+}
+
+TEST(ScanReportJsonTest, UnreadableFoldersAreCountedAndMarkedOnTheirNodesAlone) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    const_cast<FolderNode&>(*snapshot.root->children[1]).unreadable = true; // "big"
+    snapshot.unreadableFolders = 1;
+    const auto document = nlohmann::json::parse(scanReportJson(snapshot, -1));
+
+    EXPECT_EQ(document["unreadableFolders"], 1);
+    EXPECT_EQ(document["tree"]["children"][0]["name"], "big");
+    EXPECT_EQ(document["tree"]["children"][0]["unreadable"], true);
+    EXPECT_FALSE(document["tree"].contains("unreadable"));
+    EXPECT_FALSE(document["tree"]["children"][1].contains("unreadable"));
+    EXPECT_FALSE(document["tree"]["children"][0]["children"][0].contains("unreadable"));
+    EXPECT_EQ(nlohmann::json::parse(scanReportJson(sampleSnapshot(), -1))["unreadableFolders"], 0);
+}
+
+TEST(ScanReportTextTest, OneLineSaysHowManyFoldersCouldNotBeRead) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    EXPECT_EQ(scanReportText(snapshot, 1).find("could not be read"), std::string::npos);
+    snapshot.unreadableFolders = 3;
+    const std::string report = scanReportText(snapshot, 1);
+    EXPECT_NE(report.find("Files:   2 files, 1 KB\nSkipped: 3 folders could not be read\n\nCategories\n"),
+              std::string::npos)
+        << report;
+}
+
+TEST(PrintableTest, ControlsBidiControlsAndBytesThatAreNotUtf8BecomeQuestionMarks) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "/data/file.txt", "/data/file.txt"},
+        {"UTF-8 of two, three and four bytes", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
+         "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
+        {"C0 controls and DEL", std::string("a\x1b[2Jb\x07\x7f\n\t\0c", 12), "a?[2Jb?????c"},
+        {"C1 controls, encoded",
+         "a\xc2\x85"
+         "b\xc2\x9b"
+         "6nc\xc2\x9f",
+         "a?b?6nc?"},
+        {"C1 controls as raw bytes",
+         "a\x9b"
+         "6n\x85",
+         "a?6n?"},
+        {"the last printable before and first after the C1 range", "\x7e\xc2\xa0", "\x7e\xc2\xa0"},
+        {"bidi embeddings and overrides", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae",
+         "?????"},
+        {"bidi isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
+        {"neighbours of the bidi ranges stay", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+        {"a disguised extension", "evil\xe2\x80\xaetxt.exe", "evil?txt.exe"},
+        {"stray and invalid bytes", "a\xff\xfe\x80\xc0\xafz", "a?????z"},
+        {"a sequence cut short", "ab\xe2\x80", "ab??"},
+        {"a sequence broken by ASCII", "\xe6\x97x", "??x"},
+        {"overlong, surrogate and above U+10FFFF", "\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80", "??????????"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable(c.text), c.shown) << c.what;
+    }
+}
+
+TEST(PrintableTest, ValidUtf8IsTellingWellFormedTextFromTheRest) {
+    for (const std::string valid :
+         {"", "plain", "caf\xc3\xa9", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "tab\tx", "\xe2\x80\xae"}) {
+        EXPECT_TRUE(isValidUtf8(valid)) << testing::PrintToString(valid);
+    }
+    for (const std::string invalid : {"\xff", "a\x80", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                      "\xe2\x80", "\xf0\x9f\x98"}) {
+        EXPECT_FALSE(isValidUtf8(invalid)) << testing::PrintToString(invalid);
+    }
 }
 
 TEST(ScanReportTextTest, ShowsTotalsCategoriesTreeAndLargeFiles) {
@@ -184,8 +338,82 @@ TEST(ProgressLineTest, FitsTheTerminalAndKeepsTheEndOfThePath) {
     EXPECT_EQ(line.substr(line.size() - 9), "/file.txt");
 
     EXPECT_EQ(progressLine(5, 10, 0, "/a", 80), "5 files, 10 B  /a");
+    EXPECT_EQ(progressLine(5, 10, 0, "/a\xe2\x80\xae\x1b", 80), "5 files, 10 B  /a??");
+    // Cut inside a character of three bytes: what is left of it shows as '?'.
+    const std::string cut = progressLine(5, 10, 0, "/" + std::string(60, 'y') + "\xe6\x97\xa5" + "z", 30);
+    EXPECT_EQ(cut, "5 files, 10 B  ..." + std::string(7, 'y') + "\xe6\x97\xa5z") << cut;
     EXPECT_EQ(progressLine(5, 10, 0, "/a/long/path/name", 20), "5 files, 10 B");
     EXPECT_LE(progressLine(5, 10, 100, "/a", 8).size(), 7u);
+}
+
+// Runs `work` on a thread with a stack of `stackBytes`, far smaller than a
+// main thread's: a writer that recursed once per level would overflow it.
+void runOnSmallStack(std::size_t stackBytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(ScanReportDepthTest, EveryLevelOfADeepChainIsWrittenWithoutRecursion) {
+    constexpr int levels = 3000;
+    ScanSnapshot snapshot;
+    snapshot.rootPath = "/r";
+    snapshot.categories = emptyCategoryRows();
+    auto root = std::make_shared<FolderNode>();
+    root->name = "/r";
+    FolderNode* last = root.get();
+    const std::string name(1, 'd');
+    for (int i = 0; i < levels; ++i) {
+        auto child = std::make_shared<FolderNode>();
+        child->name = name;
+        child->parent = last;
+        child->totalSize = 1;
+        last->children.push_back(child);
+        last = child.get();
+    }
+    snapshot.root = root;
+    std::string json;
+    std::string text;
+    runOnSmallStack(128 * 1024, [&] {
+        json = scanReportJson(snapshot, -1);
+        text = scanReportText(snapshot, -1);
+        root.reset(); // the snapshot's reference remains: freed below, on the main thread
+    });
+
+    const auto document = nlohmann::json::parse(json);
+    const nlohmann::json* node = &document["tree"];
+    std::string expectedPath = "/r";
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ((*node)["children"].size(), 1u) << "level " << i;
+        node = &(*node)["children"][0];
+        appendPathComponent(expectedPath, "d");
+    }
+    EXPECT_EQ((*node)["path"], expectedPath);
+    EXPECT_TRUE((*node)["children"].empty());
+    EXPECT_NE(text.find(std::string(levels * 2, ' ') + "d\n"), std::string::npos);
+}
+
+TEST(FolderNodeTest, ADeepChainIsFreedWithoutRecursion) {
+    auto root = std::make_shared<FolderNode>();
+    std::weak_ptr<FolderNode> deepest;
+    FolderNode* last = root.get();
+    for (int i = 0; i < 100000; ++i) {
+        auto child = std::make_shared<FolderNode>();
+        child->parent = last;
+        last->children.push_back(child);
+        last = child.get();
+        deepest = child;
+    }
+    runOnSmallStack(64 * 1024, [&] { root.reset(); });
+    EXPECT_TRUE(deepest.expired());
 }
 
 } // namespace

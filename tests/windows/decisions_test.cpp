@@ -55,6 +55,14 @@ TEST(ReparseRulesTest, TheWalkEntersPlainFoldersAndDataInPlaceButListsLinksWitho
     }
 }
 
+TEST(ReparseRulesTest, OnlyASymbolicLinkIsAFileLinkThatCountsNothing) {
+    EXPECT_TRUE(isFileLinkTag(tagSymlink));
+    for (const std::uint32_t tag :
+         {0u, tagCloud, tagDedup, tagCompressionOverlay, tagAppExecLink, tagMountPoint}) {
+        EXPECT_FALSE(isFileLinkTag(tag)) << std::hex << tag;
+    }
+}
+
 TEST(ReparseRulesTest, TheCleanerNeverEntersAReparsePointOfAnyTag) {
     struct Case {
         ListedAttributes entry;

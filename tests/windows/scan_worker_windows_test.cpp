@@ -28,7 +28,7 @@ TEST(ScanWorkerWindowsTest, PathsLongerThanMaxPathScanInFull) {
         folder = childNamed(*folder, name);
     }
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->path, deepest);
+    EXPECT_EQ(folder->path(), deepest);
     ASSERT_EQ(state.results()->largeFiles.size(), 1u);
     EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "\\deepest.bin");
     expectWellFormed(*state.results()->root);

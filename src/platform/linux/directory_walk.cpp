@@ -1,6 +1,6 @@
 #include "platform/directory_walk.h"
 
-#include "platform/file_identity.h"
+#include "platform/linux/mount_identity.h"
 #include "platform/linux/unique_fd.h"
 
 #include <cerrno>
@@ -8,239 +8,169 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <utility>
-#include <vector>
 
 namespace {
 
-// Bytes asked of one getdents64 call: room for thousands of entries, so most
-// folders are listed in one call plus the one that reports the end.
-constexpr std::size_t listingBatchSize = 256 * 1024;
-// Folders below the root held open at most. A deeper tree closes the folders
-// highest up and opens them again, by name from the root, on the way back;
-// so depth is limited neither by PATH_MAX nor by the descriptor limit.
-constexpr std::size_t openFolderWindow = 64;
-// Listings up to this size are kept for reuse once their folder is left.
-constexpr std::size_t largestSpareListing = 16 * 1024;
+// Bytes asked of one getdents64 call: room for hundreds of entries, so most
+// folders are listed in one call plus the one that reports the end, and the
+// buffer stays small enough to be taken afresh for every folder.
+constexpr std::size_t listingBatchSize = 32 * 1024;
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-FileIdentity identityOf(const struct stat& status) {
-    return {status.st_dev, status.st_ino};
+// Where an open folder is mounted; false when it cannot be examined.
+bool examineOpenFolder(int folder, struct statx& status) {
+    return ::statx(folder, "", AT_EMPTY_PATH, STATX_INO | mountIdentityFields, &status) == 0;
 }
-
-// One folder on the way from the root to the folder being listed.
-struct Level {
-    UniqueFd folder;           // closed while the level is outside the window of open folders
-    FileIdentity identity;     // checked when the folder is opened again
-    std::vector<char> listing; // all its getdents64 records, read on entry
-    std::size_t next = 0;      // offset of the next record to report
-    std::size_t current = 0;   // offset of the record reported last
-
-    const dirent64& recordAt(std::size_t offset) const {
-        return *reinterpret_cast<const dirent64*>(listing.data() + offset);
-    }
-    bool exhausted() const { return next >= listing.size(); }
-    void abandon() { next = listing.size(); }
-};
 
 } // namespace
 
-struct DirectoryWalk::Walker {
-    dev_t rootDevice = 0;
-    // levels[0] is the root, the last one the folder being listed. The root
-    // stays open throughout.
-    std::vector<Level> levels;
-    // Left uninitialised: only the part getdents64 fills is ever touched.
-    std::unique_ptr<char[]> batch{new char[listingBatchSize]};
-    // Listings of folders already left, kept for their memory: a walk then
-    // seldom allocates listing space.
-    std::vector<std::vector<char>> spareListings;
-    // Files with more than one hard link already reported.
-    std::unordered_set<FileIdentity, FileIdentityHash> linkedFilesSeen;
-
-    explicit Walker(const std::string& rootPath) {
-        UniqueFd root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat status;
-        if (!root || ::fstat(root.get(), &status) != 0) {
-            return;
-        }
-        rootDevice = status.st_dev;
-        Level level;
-        level.identity = identityOf(status);
-        readListing(root.get(), level.listing);
-        level.folder = std::move(root);
-        levels.push_back(std::move(level));
-    }
-
-    bool next(WalkEvent& event) {
-        while (!levels.empty()) {
-            Level& level = levels.back();
-            if (level.exhausted()) {
-                leaveLevel();
-                if (levels.empty()) {
-                    return false;
-                }
-                event = {WalkEventKind::FolderEnd, {}, 0};
-                return true;
-            }
-            if (!level.folder) {
-                reopen(levels.size() - 1);
-                continue;
-            }
-            const dirent64& entry = level.recordAt(level.next);
-            level.current = level.next;
-            level.next += entry.d_reclen;
-            const std::string_view name = entry.d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            event = {WalkEventKind::Nothing, name, 0};
-            examine(entry, event);
-            return true;
-        }
-        return false;
-    }
-
-    void leaveLevel() {
-        std::vector<char>& listing = levels.back().listing;
-        if (listing.capacity() > 0 && listing.capacity() <= largestSpareListing) {
-            listing.clear();
-            spareListings.push_back(std::move(listing));
-        }
-        levels.pop_back();
-    }
+struct OpenFolder::Handle {
+    UniqueFd folder;
+    MountIdentity rootMount;
+    bool unreadable = false;
 
     // Decides what an entry is with at most two status calls; folders need
-    // none, since the listing gives their type.
-    void examine(const dirent64& entry, WalkEvent& event) {
-        const int folder = levels.back().folder.get();
-        struct stat status;
-        switch (entry.d_type) {
+    // none, since the listing gives their type. A link is never followed
+    // further than to learn whether it leads to a folder. False when the
+    // entry is there but cannot be examined.
+    bool examine(const dirent64& record, FolderEntry& entry) const {
+        switch (record.d_type) {
         case DT_DIR:
-            event.kind = WalkEventKind::Folder;
-            enterFolder(entry.d_name);
-            return;
-        case DT_REG:
-            if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
-                describe(status, false, entry.d_name, event);
-            }
-            return;
+            entry.kind = EntryKind::Folder;
+            entry.enter = true;
+            return true;
         case DT_LNK:
-            if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
-                describe(status, true, entry.d_name, event);
-            }
-            return;
+            describeLink(record.d_name, entry);
+            return true;
+        case DT_REG:
         case DT_UNKNOWN:
-            if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                return;
-            }
-            if (!S_ISLNK(status.st_mode)) {
-                describe(status, false, entry.d_name, event);
-            } else if (::fstatat(folder, entry.d_name, &status, 0) == 0) {
-                describe(status, true, entry.d_name, event);
-            }
-            return;
+            break;
         default: // FIFOs, sockets and devices: never opened, never counted
-            return;
+            return true;
         }
-    }
-
-    void describe(const struct stat& status, bool throughLink, const char* name, WalkEvent& event) {
-        if (S_ISDIR(status.st_mode)) {
-            event.kind = WalkEventKind::Folder;
-            if (throughLink) {
-                levels.emplace_back();
-            } else {
-                enterFolder(name);
-            }
-        } else if (S_ISREG(status.st_mode)) {
-            if (!throughLink && status.st_nlink > 1 && !linkedFilesSeen.insert(identityOf(status)).second) {
-                return;
-            }
-            event.kind = WalkEventKind::File;
-            event.size = static_cast<std::uint64_t>(status.st_size);
-        }
-    }
-
-    // Pushes the folder as a new level; it stays empty (reported, not
-    // entered) when it cannot be opened or lies on another file system.
-    void enterFolder(const char* name) {
-        Level child;
-        if (!spareListings.empty()) {
-            child.listing = std::move(spareListings.back());
-            spareListings.pop_back();
-        }
-        UniqueFd folder(::openat(levels.back().folder.get(), name, folderOpenFlags));
         struct stat status;
-        if (folder && ::fstat(folder.get(), &status) == 0 && status.st_dev == rootDevice) {
-            child.identity = identityOf(status);
-            readListing(folder.get(), child.listing);
-            child.folder = std::move(folder);
+        if (::fstatat(folder.get(), record.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT; // one that vanished meanwhile leaves no gap
         }
-        levels.push_back(std::move(child));
-        const std::size_t depth = levels.size() - 1;
-        if (depth > openFolderWindow) {
-            levels[depth - openFolderWindow].folder.reset();
+        if (S_ISREG(status.st_mode)) {
+            entry.kind = EntryKind::File;
+            entry.size = static_cast<std::uint64_t>(status.st_size);
+            entry.linked = status.st_nlink > 1;
+            entry.identity = {status.st_dev, status.st_ino};
+        } else if (S_ISDIR(status.st_mode)) {
+            entry.kind = EntryKind::Folder;
+            entry.enter = true;
+        } else if (S_ISLNK(status.st_mode)) {
+            describeLink(record.d_name, entry);
         }
+        return true;
     }
 
-    // Reads the whole listing; a failure part way keeps what came before it.
-    void readListing(int folder, std::vector<char>& listing) {
-        for (;;) {
-            const ssize_t got = ::getdents64(folder, batch.get(), listingBatchSize);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return;
-            }
-            listing.insert(listing.end(), batch.get(), batch.get() + got);
-        }
-    }
-
-    // Opens the folders from the root down to levels[index] again, by the
-    // names their parents listed, keeping the lower half of the window open.
-    // A folder that is no longer the one that was listed (moved or replaced
-    // meanwhile) ends its listing and that of every level below it.
-    void reopen(std::size_t index) {
-        const std::size_t keepFrom = index > openFolderWindow / 2 ? index - openFolderWindow / 2 + 1 : 1;
-        UniqueFd passage; // a folder above the kept ones, open only to reach the next
-        int parent = levels[0].folder.get();
-        for (std::size_t i = 1; i <= index; ++i) {
-            Level& level = levels[i];
-            if (!level.folder) {
-                const Level& above = levels[i - 1];
-                UniqueFd folder(::openat(parent, above.recordAt(above.current).d_name, folderOpenFlags));
-                struct stat status;
-                if (!folder || ::fstat(folder.get(), &status) != 0 || identityOf(status) != level.identity) {
-                    for (std::size_t j = i; j <= index; ++j) {
-                        levels[j].abandon();
-                    }
-                    return;
-                }
-                if (i >= keepFrom) {
-                    level.folder = std::move(folder);
-                } else {
-                    passage = std::move(folder);
-                }
-            }
-            parent = level.folder ? level.folder.get() : passage.get();
+    // A link to a folder stands as a folder that is not entered; any other
+    // link, dangling ones included, is Nothing.
+    void describeLink(const char* name, FolderEntry& entry) const {
+        struct stat target;
+        if (::fstatat(folder.get(), name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+            entry.kind = EntryKind::Folder;
         }
     }
 };
 
-DirectoryWalk::DirectoryWalk(const std::string& rootPath) : walker(std::make_unique<Walker>(rootPath)) {}
+OpenFolder::OpenFolder() = default;
+OpenFolder::~OpenFolder() = default;
+OpenFolder::OpenFolder(OpenFolder&&) noexcept = default;
+OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
+OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
 
-DirectoryWalk::~DirectoryWalk() = default;
+OpenFolder OpenFolder::openRoot(const std::string& path) {
+    auto root = std::make_unique<Handle>();
+    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statx status;
+    if (!folder || !examineOpenFolder(folder.get(), status)) {
+        root->unreadable = true;
+    } else {
+        root->rootMount = mountIdentityOf(status);
+        root->folder = std::move(folder);
+    }
+    return OpenFolder(std::move(root));
+}
 
-bool DirectoryWalk::next(WalkEvent& event) {
-    return walker->next(event);
+OpenFolder OpenFolder::openChild(const std::string& name) const {
+    auto child = std::make_unique<Handle>();
+    child->rootMount = handle->rootMount;
+    UniqueFd folder(::openat(handle->folder.get(), name.c_str(), folderOpenFlags));
+    struct statx status;
+    if (!folder) {
+        // Gone or replaced by a file or link since it was listed: no gap.
+        child->unreadable = errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+    } else if (!examineOpenFolder(folder.get(), status)) {
+        child->unreadable = true;
+    } else if (mountIdentityOf(status) == handle->rootMount) {
+        child->folder = std::move(folder);
+    }
+    return OpenFolder(std::move(child));
+}
+
+bool OpenFolder::isOpen() const {
+    return handle && handle->folder;
+}
+
+bool OpenFolder::unreadable() const {
+    return handle && handle->unreadable;
+}
+
+bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const {
+    // Left uninitialised: only the part getdents64 fills is ever touched.
+    const std::unique_ptr<char[]> batch(new char[listingBatchSize]);
+    bool complete = true;
+    for (;;) {
+        const ssize_t got = ::getdents64(handle->folder.get(), batch.get(), listingBatchSize);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return complete && got == 0;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            const auto& record = *reinterpret_cast<const dirent64*>(batch.get() + offset);
+            offset += record.d_reclen;
+            const std::string_view name = record.d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            if (stop) {
+                return complete;
+            }
+            FolderEntry& entry = entries.emplace_back();
+            entry.name = name;
+            complete = handle->examine(record, entry) && complete;
+        }
+    }
+}
+
+bool isOnRotationalDisk(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    // A partition has no queue of its own: its disk's is one level up.
+    const std::string device =
+        "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
+    for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
+        std::ifstream flag(device + queue);
+        int rotational = 0;
+        if (flag >> rotational) {
+            return rotational == 1;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> folderListingError(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/junk_files.h"
 
 #include "platform/linux/junk_rules.h"
+#include "platform/linux/mount_identity.h"
 #include "platform/linux/proc_text.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/memory.h"
@@ -68,9 +69,7 @@ Listing listFolder(int fd) {
 struct EntryStatus {
     mode_t mode = 0;
     std::uint64_t size = 0;
-    // The mount the entry belongs to; a bind mount shares its device with
-    // the folder it sits in, so the device alone does not reveal it.
-    std::optional<std::uint64_t> mountId;
+    MountIdentity mount;
     std::uint64_t attributes = 0; // STATX_ATTR_* flags the filesystem reports
     EntryFacts facts;
 };
@@ -85,18 +84,16 @@ std::optional<EntryStatus> statusOf(int dirFd, const char* name, int flags = 0) 
     struct statx info {};
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | flags,
               STATX_TYPE | STATX_INO | STATX_SIZE | STATX_UID | STATX_ATIME | STATX_MTIME | STATX_CTIME |
-                  STATX_MNT_ID,
+                  mountIdentityFields,
               &info) != 0) {
         return std::nullopt;
     }
     EntryStatus status;
     status.mode = info.stx_mode;
     status.size = info.stx_size;
-    if ((info.stx_mask & STATX_MNT_ID) != 0) {
-        status.mountId = info.stx_mnt_id;
-    }
+    status.mount = mountIdentityOf(info);
     status.attributes = info.stx_attributes & info.stx_attributes_mask;
-    status.facts = {.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino},
+    status.facts = {.identity = fileIdentityOf(info),
                     .owner = info.stx_uid,
                     .accessed = timeOf(info.stx_atime),
                     .modified = timeOf(info.stx_mtime),
@@ -109,7 +106,7 @@ std::optional<EntryStatus> statusOfOpen(int fd) {
 }
 
 bool onSameFilesystem(const EntryStatus& entry, const EntryStatus& top) {
-    return entry.facts.identity.device == top.facts.identity.device && entry.mountId == top.mountId;
+    return entry.mount == top.mount;
 }
 
 // Neither the user's rights nor the permission bits let an immutable or

@@ -4,20 +4,14 @@
 #include "platform/windows/folder_listing.h"
 #include "platform/windows/wide_text.h"
 
+#include <deque>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
-#include <vector>
 #include <windows.h>
 
 namespace {
-
-// One folder on the way from the root to the folder being listed. Paths are
-// extended (\\?\...), so depth is not limited by MAX_PATH, and are built from
-// the names exactly as listed, so a name that is not valid UTF-16 still opens.
-struct Level {
-    std::wstring path; // with a trailing backslash
-    FolderListing listing;
-};
 
 std::wstring withSeparator(std::wstring path) {
     if (!path.empty() && path.back() != L'\\') {
@@ -26,73 +20,117 @@ std::wstring withSeparator(std::wstring path) {
     return path;
 }
 
-} // namespace
+// A folder that vanished meanwhile is no gap in what the walk could read.
+bool vanished(unsigned long error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
-struct DirectoryWalk::Walker {
-    std::vector<Level> levels;
-    std::string name; // the reported entry's UTF-8 name
-    // The listing gives file ids but no link counts, so every file's id is
-    // kept to count a file with several hard links once.
-    FileIdSet filesSeen;
-
-    explicit Walker(const std::string& rootPath) {
-        const std::wstring root = withSeparator(extendedPath(rootPath));
-        FolderListing listing(root, FolderListing::AtLink::Follow);
-        if (listing.opened()) {
-            levels.push_back({root, std::move(listing)});
-        }
-    }
-
-    bool next(WalkEvent& event) {
-        while (!levels.empty()) {
-            ListedEntry entry;
-            if (!levels.back().listing.next(entry)) {
-                levels.pop_back();
-                if (levels.empty()) {
-                    return false;
-                }
-                event = {WalkEventKind::FolderEnd, {}, 0};
-                return true;
-            }
-            name = toUtf8(entry.name);
-            event = {WalkEventKind::Nothing, name, 0};
-            switch (walkRoleOf(entry.attributes)) {
-            case WalkRole::File:
-                if (filesSeen.insert(entry.fileId)) {
-                    event.kind = WalkEventKind::File;
-                    event.size = entry.size;
-                }
-                break;
-            case WalkRole::Folder:
-                event.kind = WalkEventKind::Folder;
-                enterFolder(entry.name);
-                break;
-            case WalkRole::FolderNotEntered:
-                event.kind = WalkEventKind::Folder;
-                levels.push_back({});
-                break;
-            }
-            return true;
-        }
-        return false;
-    }
-
-    // A folder that cannot be opened stays empty: reported, not entered.
-    void enterFolder(std::wstring_view wideName) {
-        std::wstring path = levels.back().path;
-        path.append(wideName);
-        path += L'\\';
-        FolderListing listing(path, FolderListing::AtLink::Stay);
-        levels.push_back({std::move(path), std::move(listing)});
+// The file ids a walk has counted. The listing gives file ids but no link
+// counts, so every file's id is kept, by the walk's root, for every thread.
+struct FilesSeen {
+    std::mutex mutex;
+    FileIdSet ids;
+    bool firstSighting(std::uint64_t id) {
+        const std::lock_guard lock(mutex);
+        return ids.insert(id);
     }
 };
 
-DirectoryWalk::DirectoryWalk(const std::string& rootPath) : walker(std::make_unique<Walker>(rootPath)) {}
+} // namespace
 
-DirectoryWalk::~DirectoryWalk() = default;
+// A folder is read whole when it is opened (FileIdBothDirectoryInfo, with
+// sizes, attributes, reparse tags and file ids), by its extended path, so
+// depth is not limited by MAX_PATH. Names come out as UTF-8; one that is not
+// valid UTF-16 shows U+FFFD, and its folder is still opened by the name the
+// listing gave.
+struct OpenFolder::Handle {
+    std::wstring path; // extended, ending in a backslash
+    FolderListing listing;
+    bool unreadable = false;
+    std::shared_ptr<FilesSeen> filesSeen;
+    // Names whose UTF-8 form does not give them back, in listing order.
+    mutable std::mutex lossyMutex;
+    mutable std::map<std::string, std::deque<std::wstring>> lossyNames;
 
-bool DirectoryWalk::next(WalkEvent& event) {
-    return walker->next(event);
+    Handle(std::wstring folderPath, FolderListing::AtLink atLink, std::shared_ptr<FilesSeen> seen)
+        : path(withSeparator(std::move(folderPath))), listing(path, atLink), filesSeen(std::move(seen)) {
+        unreadable = !listing.opened() && !vanished(listing.openError());
+    }
+};
+
+OpenFolder::OpenFolder() = default;
+OpenFolder::~OpenFolder() = default;
+OpenFolder::OpenFolder(OpenFolder&&) noexcept = default;
+OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
+OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
+
+OpenFolder OpenFolder::openRoot(const std::string& path) {
+    auto root = std::make_unique<Handle>(extendedPath(path), FolderListing::AtLink::Follow,
+                                         std::make_shared<FilesSeen>());
+    // A root that does not exist is unreadable, as anywhere else.
+    root->unreadable = !root->listing.opened();
+    return OpenFolder(std::move(root));
+}
+
+OpenFolder OpenFolder::openChild(const std::string& name) const {
+    std::wstring wideName;
+    {
+        const std::lock_guard lock(handle->lossyMutex);
+        const auto lossy = handle->lossyNames.find(name);
+        if (lossy != handle->lossyNames.end() && !lossy->second.empty()) {
+            wideName = std::move(lossy->second.front());
+            lossy->second.pop_front();
+        } else {
+            wideName = toWide(name);
+        }
+    }
+    return OpenFolder(
+        std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay, handle->filesSeen));
+}
+
+bool OpenFolder::isOpen() const {
+    return handle && handle->listing.opened();
+}
+
+bool OpenFolder::unreadable() const {
+    return handle && handle->unreadable;
+}
+
+bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const {
+    ListedEntry listed;
+    while (!stop && handle->listing.next(listed)) {
+        FolderEntry& entry = entries.emplace_back();
+        entry.name = toUtf8(listed.name);
+        switch (walkRoleOf(listed.attributes)) {
+        case WalkRole::File:
+            // A symbolic link to a file counts nothing; files behind other
+            // reparse points count with the listing's size.
+            if (listed.attributes.reparsePoint && isFileLinkTag(listed.attributes.reparseTag)) {
+                break;
+            }
+            if (listed.fileId == 0 || handle->filesSeen->firstSighting(listed.fileId)) {
+                entry.kind = EntryKind::File;
+                entry.size = listed.size;
+            }
+            break;
+        case WalkRole::Folder:
+        case WalkRole::FolderNotEntered:
+            entry.kind = EntryKind::Folder;
+            entry.enter = walkRoleOf(listed.attributes) == WalkRole::Folder;
+            if (entry.enter && toWide(entry.name) != listed.name) {
+                const std::lock_guard lock(handle->lossyMutex);
+                handle->lossyNames[entry.name].emplace_back(listed.name);
+            }
+            break;
+        }
+    }
+    return !handle->listing.failed();
+}
+
+bool isOnRotationalDisk(const std::string&) {
+    // Not asked on Windows yet (IOCTL_STORAGE_QUERY_PROPERTY with
+    // StorageDeviceSeekPenaltyProperty would tell): every disk is listed in parallel.
+    return false;
 }
 
 std::optional<std::string> folderListingError(const std::string& path) {

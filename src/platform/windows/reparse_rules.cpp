@@ -8,12 +8,17 @@ constexpr std::uint32_t tagDedup = 0x80000013;              // IO_REPARSE_TAG_DE
 constexpr std::uint32_t tagCompressionOverlay = 0x80000017; // IO_REPARSE_TAG_WOF
 constexpr std::uint32_t tagCloud = 0x9000001A;              // IO_REPARSE_TAG_CLOUD
 constexpr std::uint32_t tagCloudMask = 0x0000F000;          // IO_REPARSE_TAG_CLOUD_MASK: CLOUD_1 to CLOUD_F
+constexpr std::uint32_t tagSymlink = 0xA000000C;            // IO_REPARSE_TAG_SYMLINK
 
 } // namespace
 
 bool holdsDataInPlace(std::uint32_t reparseTag) {
     return reparseTag == tagDedup || reparseTag == tagCompressionOverlay ||
            (reparseTag & ~tagCloudMask) == tagCloud;
+}
+
+bool isFileLinkTag(std::uint32_t reparseTag) {
+    return reparseTag == tagSymlink;
 }
 
 WalkRole walkRoleOf(const ListedAttributes& entry) {

@@ -19,8 +19,12 @@ struct ListedAttributes {
 // tag of 0 (which Wine reports for its links), stands for a link or a mount.
 bool holdsDataInPlace(std::uint32_t reparseTag);
 
+// A symbolic link to a file (IO_REPARSE_TAG_SYMLINK), which a walk counts
+// as nothing, like any link; other tags on a file hold its data in place.
+bool isFileLinkTag(std::uint32_t reparseTag);
+
 enum class WalkRole {
-    File,             // counted with the listing's size
+    File,             // counted with the listing's size, unless it is a link (isFileLinkTag)
     Folder,           // entered
     FolderNotEntered, // a link, junction or mount point: listed, not entered
 };

@@ -26,34 +26,65 @@ void makeParents(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
 }
 
-// Empties the folder open as `folder`, whatever its depth, without ever
-// building a path; closes `folder`.
-void removeContents(int folder) {
-    DIR* listing = ::fdopendir(folder);
-    if (listing == nullptr) {
-        ::close(folder);
-        return;
-    }
+std::vector<std::string> namesIn(int folder) {
     std::vector<std::string> names;
+    const int fd = ::dup(folder);
+    DIR* listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return names;
+    }
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") {
             names.push_back(name);
         }
     }
-    const int fd = ::dirfd(listing);
-    for (const auto& name : names) {
+    ::closedir(listing);
+    return names;
+}
+
+// Empties the folder open as `folder`, whatever its depth, without ever
+// building a path, without recursion and with one folder open at a time
+// (going back up through ".."); closes `folder`.
+void removeContents(int folder) {
+    struct Level {
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels{{namesIn(folder)}};
+    int fd = folder;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            if (!levels.empty()) {
+                const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::close(fd);
+                fd = parent;
+                if (fd < 0) {
+                    return;
+                }
+                ::unlinkat(fd, levels.back().names[levels.back().next - 1].c_str(), AT_REMOVEDIR);
+            }
+            continue;
+        }
+        const std::string& name = level.names[level.next++];
         if (::unlinkat(fd, name.c_str(), 0) == 0) {
             continue;
         }
         ::fchmodat(fd, name.c_str(), 0700, 0);
         const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub >= 0) {
-            removeContents(sub);
+        if (sub < 0) {
+            continue;
         }
-        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        ::close(fd);
+        fd = sub;
+        levels.push_back({namesIn(fd)});
     }
-    ::closedir(listing);
+    ::close(fd);
 }
 
 } // namespace

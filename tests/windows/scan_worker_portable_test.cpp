@@ -24,7 +24,7 @@ TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
     EXPECT_FALSE(state.scanning);
     ASSERT_NE(state.results()->root, nullptr);
     EXPECT_EQ(state.results()->root->name, tree.path());
-    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path(), tree.path());
     EXPECT_EQ(state.results()->root->parent, nullptr);
     EXPECT_TRUE(state.results()->root->children.empty());
     EXPECT_EQ(state.results()->root->totalSize, 0u);
@@ -108,7 +108,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
 
     const FolderNode* a = childNamed(root, "a");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->path, tree.pathOf("a"));
+    EXPECT_EQ(a->path(), tree.pathOf("a"));
     EXPECT_EQ(a->totalSize, 11100u);
     EXPECT_EQ(a->fileCount, 3u);
     EXPECT_EQ(a->categorySize[static_cast<int>(CategoryId::Media)], 100u);
@@ -116,7 +116,7 @@ TEST(ScanWorkerTest, FoldersHoldCumulativeTotalsInWalkOrderWithParentLinks) {
     EXPECT_EQ(a->categorySize[static_cast<int>(CategoryId::Application)], 10000u);
     const FolderNode* c = childNamed(*childNamed(*a, "b"), "c");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->path, tree.pathOf("a/b/c"));
+    EXPECT_EQ(c->path(), tree.pathOf("a/b/c"));
     EXPECT_EQ(c->name, "c");
     EXPECT_EQ(c->totalSize, 10000u);
     EXPECT_EQ(c->parent->parent, a);
@@ -156,7 +156,7 @@ TEST(ScanWorkerTest, NamesInEveryScriptKeepTheirUtf8BytesAndTheirFiles) {
     for (const std::string& name : names) {
         const FolderNode* folder = childNamed(*state.results()->root, name);
         ASSERT_NE(folder, nullptr) << name;
-        EXPECT_EQ(folder->path, tree.pathOf(name));
+        EXPECT_EQ(folder->path(), tree.pathOf(name));
         EXPECT_EQ(folder->totalSize, size) << name;
         EXPECT_EQ(folder->fileCount, 1u) << name;
         size += 500;
@@ -296,7 +296,7 @@ TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     state.startScan(other.path());
     waitForEnd(state);
 
-    EXPECT_EQ(state.results()->root->path, tree.path());
+    EXPECT_EQ(state.results()->root->path(), tree.path());
     EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
 }
 

@@ -78,7 +78,7 @@ inline void expectWellFormed(const FolderNode& folder) {
     std::uint64_t childrenSize = 0;
     std::uint64_t childrenFiles = 0;
     for (const auto& child : folder.children) {
-        EXPECT_EQ(child->parent, &folder) << child->path;
+        EXPECT_EQ(child->parent, &folder) << child->path();
         childrenSize += child->totalSize;
         childrenFiles += child->fileCount;
         expectWellFormed(*child);
