@@ -81,7 +81,6 @@ bool FolderListing::next(ListedEntry& entry) {
         // For a reparse point the listing puts the tag where the extended
         // attributes' size would be.
         entry.attributes.reparseTag = entry.attributes.reparsePoint ? record.EaSize : 0;
-        entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
         entry.size = entry.attributes.directory ? 0 : static_cast<std::uint64_t>(record.EndOfFile.QuadPart);
         entry.fileId = static_cast<std::uint64_t>(record.FileId.QuadPart);
         return true;

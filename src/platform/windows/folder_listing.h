@@ -14,7 +14,6 @@
 struct ListedEntry {
     std::wstring_view name; // exactly as listed, valid while the listing lives
     ListedAttributes attributes;
-    bool readOnly = false;
     std::uint64_t size = 0;   // the listing's end-of-file figure; 0 for folders
     std::uint64_t fileId = 0; // 0 where the file system has no file ids
 };
