@@ -3,9 +3,6 @@
 #include "platform/directory_walk.h"
 #include "platform/volume.h"
 
-#include <filesystem>
-#include <system_error>
-
 WindowOptions parseWindowArguments(const std::vector<std::string>& arguments) {
     WindowOptions options;
     bool optionsEnded = false;
@@ -30,23 +27,6 @@ WindowOptions parseWindowArguments(const std::vector<std::string>& arguments) {
     return options;
 }
 
-namespace {
-
-std::string absoluteFolder(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) {
-        return path;
-    }
-    absolute = absolute.lexically_normal();
-    if (!absolute.has_filename() && absolute.has_relative_path()) {
-        absolute = absolute.parent_path(); // no trailing separator but on a root
-    }
-    return absolute.string();
-}
-
-} // namespace
-
 ScanRootChoice chooseScanRoot(const std::string& requested, const ListingCheck& listingError) {
     if (requested.empty()) {
         return {systemDrivePath(), {}};
@@ -54,7 +34,7 @@ ScanRootChoice chooseScanRoot(const std::string& requested, const ListingCheck& 
     if (const auto reason = listingError(requested)) {
         return {systemDrivePath(), "cannot open '" + requested + "': " + *reason};
     }
-    return {absoluteFolder(requested), {}};
+    return {absoluteFolderPath(requested), {}};
 }
 
 ScanRootChoice chooseScanRoot(const std::string& requested) {

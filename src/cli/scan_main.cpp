@@ -3,6 +3,7 @@
 
 #include "cli/scan_command.h"
 #include "common/version.h"
+#include "platform/directory_walk.h"
 #include "platform/terminal.h"
 #include "platform/volume.h"
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,11 +33,8 @@ constexpr int pollsPerProgressLine = 20;
 
 // The folder can be listed: it exists, is a folder and may be read.
 bool checkReadableFolder(const std::string& path) {
-    std::error_code error;
-    std::filesystem::directory_iterator listing(path, error);
-    if (error) {
-        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", printable(path).c_str(),
-                     error.message().c_str());
+    if (const auto error = folderListingError(path)) {
+        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", printable(path).c_str(), error->c_str());
         return false;
     }
     return true;

@@ -82,6 +82,10 @@ bool isOnRotationalDisk(const std::string& path);
 // system's reason.
 std::optional<std::string> folderListingError(const std::string& path);
 
+// The absolute, normalised form of a folder's path, without a trailing
+// separator except on a root; `path` itself when it cannot be made absolute.
+std::string absoluteFolderPath(const std::string& path);
+
 // Appends one name to a folder's path, with a separator unless the path
 // already ends in one (as a drive root does).
 void appendPathComponent(std::string& path, std::string_view name);

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
-// A folder tree made for one test in a fresh temporary folder (mkdtemp under
-// $TMPDIR or /tmp), readable by every user, and removed with everything in it
+// A folder tree made for one test in a fresh temporary folder (on Linux
+// mkdtemp under $TMPDIR or /tmp, readable by every user; on Windows a new
+// folder in the user's temporary folder), and removed with everything in it
 // when the fixture goes, however deep or long its paths have grown. Relative
-// paths use '/'; missing parent folders are made on the way.
+// paths use '/'; full paths use the platform's separator. Names are UTF-8.
+// Missing parent folders are made on the way.
 class FixtureTree {
   public:
     FixtureTree();
@@ -16,7 +17,9 @@ class FixtureTree {
     FixtureTree& operator=(const FixtureTree&) = delete;
 
     const std::string& path() const { return root; }
-    std::string pathOf(const std::string& relative) const { return root + "/" + relative; }
+    // The full path of `relative`; with an empty `relative`, the root and a
+    // separator, the start of every path below it.
+    std::string pathOf(const std::string& relative) const;
 
     // Each returns the full path of what it made.
     std::string folder(const std::string& relative);
@@ -24,11 +27,13 @@ class FixtureTree {
     std::string file(const std::string& relative, std::uint64_t size = 0);
     // A file of `size` bytes really written, for tests that need its pages.
     std::string filledFile(const std::string& relative, std::size_t size);
+    // A symbolic link holding `target` as it is given.
     void symlink(const std::string& relative, const std::string& target);
     void hardLink(const std::string& relative, const std::string& existing);
+    // Linux only: a FIFO, a bound Unix socket, a change of permissions.
     void fifo(const std::string& relative);
     void socket(const std::string& relative);
-    void setMode(const std::string& relative, mode_t mode);
+    void setMode(const std::string& relative, unsigned mode);
     // `depth` folders named `name`, each inside the last, below `relative`,
     // each holding `filesEach` empty files; made relative to descriptors, so
     // the deepest path may exceed PATH_MAX. Returns the deepest folder's path.
@@ -38,3 +43,8 @@ class FixtureTree {
   private:
     std::string root;
 };
+
+// Whether a link to a folder, as symlink() makes it, can be removed. Not
+// under Wine, which makes it a Unix link that Win32 cannot remove (the
+// folder it points to stays untouched all the same).
+bool folderLinksCanBeRemoved();

@@ -128,6 +128,8 @@ void UiDriver::frame(const std::function<void()>& draw) {
     }
     draw();
     text_ = textCapture_ ? context_->LogBuffer.c_str() : "";
+    // Dear ImGui ends logged lines with "\r\n" on Windows.
+    std::erase(text_, '\r');
     if (textCapture_) {
         ImGui::LogFinish();
     }

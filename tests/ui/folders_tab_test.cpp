@@ -1,5 +1,5 @@
 #include "app/app_state.h"
-#include "stand_in_helpers.h"
+#include "platform/wording.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 
@@ -95,7 +95,8 @@ TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     for (int i = 35; i >= 16; --i) {
         rows += std::string("sub") + std::to_string(i) + " " + std::to_string(i) + " KB\n";
     }
-    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ Open in File Manager ]"), std::string::npos)
+    EXPECT_NE(shown.find("LARGEST SUBFOLDERS\n" + rows + "[ " + openInFileManagerText() + " ]"),
+              std::string::npos)
         << shown;
     EXPECT_EQ(row(ui, "sub35"), nullptr) << "selecting by the name does not open the folder";
 }
@@ -111,8 +112,8 @@ TEST_F(FoldersTabTest, AFolderWithoutSubfoldersShowsNoRowsAndHasNoArrow) {
     EXPECT_NE(ui.colorAt(arrowOf(*row(ui, "parent"))), background) << "an arrow";
 
     ui.click(app, row(ui, "leaf")->center());
-    EXPECT_NE(details(ui).find("Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ "
-                               "Open in File Manager ]"),
+    EXPECT_NE(details(ui).find("Subfolders:  0\n--------------------------------\n\nLARGEST SUBFOLDERS\n[ " +
+                               std::string(openInFileManagerText()) + " ]"),
               std::string::npos)
         << details(ui);
 }
@@ -189,17 +190,6 @@ TEST_F(FoldersTabTest, BarsAreSharesOfTheSelectedFolderAndEmptyWhenItHoldsNoByte
         EXPECT_EQ(filledRows > 0, c.filled) << c.bytes;
         EXPECT_GT(emptyRows, 0) << "the second subfolder's bar is always empty";
     }
-}
-
-TEST_F(FoldersTabTest, OpenInFileManagerHandsTheSelectedFoldersPath) {
-    StandInHelpers helpers;
-    helpers.install("xdg-open");
-    publish(app, makeFolder("/data", 0, {makeFolder("/data/it's a \"folder\"", 100)}));
-    ui.frame(app);
-    ui.click(app, row(ui, "it's a \"folder\"")->center());
-    ui.clickItem(app, "Open in File Manager");
-    EXPECT_EQ(helpers.calls("xdg-open", 1),
-              (std::vector<std::vector<std::string>>{{"/data/it's a \"folder\""}}));
 }
 
 TEST_F(FoldersTabTest, NamesWithHashesAreShownWholeAndEachFolderOpensAlone) {

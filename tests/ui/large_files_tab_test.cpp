@@ -1,5 +1,5 @@
 #include "app/app_state.h"
-#include "stand_in_helpers.h"
+#include "platform/wording.h"
 #include "ui_driver.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {
     ASSERT_TRUE(row.has_value());
     ui.moveMouse(row->GetCenter());
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("Double-click to show in File Manager\n" + longPath)) << ui.text();
+    EXPECT_TRUE(ui.showsText(showInFileManagerHint() + ("\n" + longPath))) << ui.text();
 }
 
 TEST_F(LargeFilesTabTest, PathsWithHashesAreShownWholeInTheRowsAndTheTooltip) {
@@ -106,25 +106,7 @@ TEST_F(LargeFilesTabTest, PathsWithHashesAreShownWholeInTheRowsAndTheTooltip) {
     EXPECT_NEAR(rows->GetWidth(), ImGui::CalcTextSize(hashed.c_str()).x, 2.0f) << "the longer path, whole";
     ui.moveMouse(ImVec2(rows->GetCenter().x, rows->Min.y + 5)); // on the first row
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("Double-click to show in File Manager\n" + hashed)) << ui.text();
-}
-
-TEST_F(LargeFilesTabTest, DoubleClickOnThePathShowsTheFileButOnTheSizeDoesNothing) {
-    StandInHelpers helpers;
-    helpers.install("gdbus");
-    publish(app, {{"/data/film.mkv", 3 * 1024 * mib, CategoryId::Media}});
-    ui.frame(app);
-    const auto path = ui.glyphBounds(ImRect(8, 120, 900, 160));
-    const auto size = ui.glyphBounds(ImRect(950, 120, 1060, 160));
-    ASSERT_TRUE(path.has_value());
-    ASSERT_TRUE(size.has_value());
-    ui.doubleClick(app, size->GetCenter());
-    EXPECT_TRUE(waitUntilNoChildren());
-    EXPECT_TRUE(helpers.calls("gdbus").empty());
-    ui.doubleClick(app, path->GetCenter());
-    const auto calls = helpers.calls("gdbus", 1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].at(8), "['file:///data/film.mkv']");
+    EXPECT_TRUE(ui.showsText(showInFileManagerHint() + ("\n" + hashed))) << ui.text();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "fixture_tree.h"
-#include "stand_in_helpers.h"
+#include "platform/volume.h"
+#include "platform/wording.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr std::uint64_t gib = 1073741824;
+const std::string scanButton = scanButtonText(systemDrivePath());
 constexpr UiDriver::Color paneBackground{31, 31, 38}; // the theme's child background (0.12, 0.12, 0.15)
 constexpr UiDriver::Color blue{64, 140, 242};
 constexpr UiDriver::Color red{230, 77, 51};
@@ -129,7 +131,7 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
         EXPECT_TRUE(ui.showsText("Scanned: 1234 files"));
         EXPECT_TRUE(ui.showsText("100.0%"));
         EXPECT_NE(ui.findItem("Stop"), nullptr);
-        EXPECT_EQ(ui.findItem("Scan /"), nullptr);
+        EXPECT_EQ(ui.findItem(scanButton), nullptr);
         EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
         EXPECT_TRUE(ui.showsText("FOLDER MAP"));
         EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
@@ -164,7 +166,7 @@ TEST(OverviewTabTest, ScanButtonNamesTheSystemDrive) {
     AppState app;
     setDrive(app, 100, 50, 50);
     ui.frame(app);
-    const DrawnItem& button = ui.item("Scan /");
+    const DrawnItem& button = ui.item(scanButton);
     EXPECT_EQ(button.max.y - button.min.y, 36);
     EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
     EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
@@ -288,19 +290,6 @@ TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
     EXPECT_FALSE(ui.showsText("(7 files)"));
 }
 
-TEST(OverviewTabTest, DoubleClickOpensTheFolderUnderTheMouse) {
-    StandInHelpers helpers;
-    helpers.install("xdg-open");
-    UiDriver ui;
-    AppState app;
-    setDrive(app, 100, 50, 50);
-    auto inner = makeFolder("/data/My Files/it's $(here)", 1000);
-    publish(app, makeFolder("/", 0, {makeFolder("/data/My Files", 10, {inner}), makeFolder("/data/b", 500)}));
-    ui.frame(app);
-    ui.doubleClick(app, inside(app, *inner));
-    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path()}}));
-}
-
 TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {
     for (const auto& root : {std::shared_ptr<FolderNode>(), makeFolder("/", 0, {makeFolder("/a", 0)})}) {
         UiDriver ui;
@@ -320,8 +309,8 @@ TEST(OverviewTabTest, AFailedScanLeavesItsStatusUnderTheScanButtonInTheHintColou
         setDrive(app, 100, 50, 50);
         app.scan.setStatusText(status);
         ui.frame(app);
-        EXPECT_TRUE(ui.showsText("[ Scan / ]\n" + std::string(status) + "\n")) << ui.text();
-        const DrawnItem& button = ui.item("Scan /");
+        EXPECT_TRUE(ui.showsText("[ " + scanButton + " ]\n" + std::string(status) + "\n")) << ui.text();
+        const DrawnItem& button = ui.item(scanButton);
         const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
         const auto line = ui.glyphBounds(under);
         ASSERT_TRUE(line.has_value()) << status;
@@ -365,8 +354,9 @@ TEST(OverviewTabTest, AFolderThatCouldNotBeOpenedIsSaidInTheHintColourUntilAScan
     setDrive(app, 100, 50, 50);
     app.scanRootNotice = "cannot open '/nowhere': No such file or directory";
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("[ Scan / ]\ncannot open '/nowhere': No such file or directory\n")) << ui.text();
-    const DrawnItem& button = ui.item("Scan /");
+    EXPECT_TRUE(ui.showsText("[ " + scanButton + " ]\ncannot open '/nowhere': No such file or directory\n"))
+        << ui.text();
+    const DrawnItem& button = ui.item(scanButton);
     const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
     EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint});
 
@@ -389,7 +379,7 @@ TEST(OverviewTabTest, ACompleteOrStoppedScanLeavesNoStatusLine) {
         app.scan.setStatusText(status);
         ui.frame(app);
         EXPECT_FALSE(ui.showsText(std::string(status))) << status;
-        const DrawnItem& button = ui.item("Scan /");
+        const DrawnItem& button = ui.item(scanButton);
         EXPECT_FALSE(ui.glyphBounds(ImRect(button.min.x, button.max.y, button.max.x, button.max.y + 24)))
             << status;
     }

@@ -1,108 +1,18 @@
-#include "app/app_state.h"
-#include "tools/memory_panel.h"
-#include "ui_driver.h"
+#include "ram_tab_fixture.h"
 
-#include <future>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr std::uint64_t gib = 1ull << 30;
-constexpr float tabTop = 58; // where the main window leaves the cursor
-constexpr UiDriver::Color gaugeBackground{40, 40, 40};
-constexpr UiDriver::Color blue{30, 144, 255};
-constexpr UiDriver::Color red{220, 50, 50};
-
-// The Ram tab over a memory status and process list of the test's own.
-class RamTabTest : public ::testing::Test {
-  protected:
-    UiDriver ui;
-    AppState app;
-    std::optional<MemoryStatus> status =
-        MemoryStatus{static_cast<std::uint64_t>(15.9 * gib), static_cast<std::uint64_t>(7.1 * gib), 50};
-    unsigned long errorNumber = 0;
-    int queries = 0;
-    std::mutex trimmedMutex; // the trim runs on a thread of its own
-    std::vector<ProcessId> trimmed;
-
-    void SetUp() override {
-        memoryPanel = MemoryPanel{};
-        memoryPanel.queryMemory = [this] {
-            ++queries;
-            return MemoryStatusQuery{.status = status, .errorNumber = errorNumber};
-        };
-        memoryPanel.processes.listProcesses = [] { return std::vector<ProcessId>{0, 1, 4242}; };
-        memoryPanel.processes.trimWorkingSet = [this](ProcessId id) {
-            const std::lock_guard lock(trimmedMutex);
-            trimmed.push_back(id);
-            return true;
-        };
-        app.activeTab = Tab::Ram;
-    }
-    void TearDown() override { memoryPanel = MemoryPanel{}; }
-
-    std::vector<ProcessId> trimmedSoFar() {
-        const std::lock_guard lock(trimmedMutex);
-        return trimmed;
-    }
-
-    // Draws frames until the trim has ended.
-    void settle() {
-        ui.frame(app);
-        while (trimRunning(memoryPanel)) {
-            std::this_thread::sleep_for(1ms);
-            ui.frame(app);
-        }
-    }
-
-    // The gauge's left edge: the first pixel of its dark background along a
-    // line through its upper part, where no fill reaches below 90 %.
-    float gaugeLeft() const {
-        for (float x = 0; x < ui.width(); x += 1) {
-            if (ui.colorAt(ImVec2(x + 0.5f, tabTop + 8)) == gaugeBackground) {
-                return x;
-            }
-        }
-        ADD_FAILURE() << "no gauge drawn";
-        return 0;
-    }
-};
 
 TEST_F(RamTabTest, FiguresAreWholeGigabytesWithTheExactLoad) {
     ui.frame(app);
     EXPECT_EQ(queries, 1);
-    for (const char* text :
-         {"RAM INFORMATION", "Total RAM: 15 GB", "Used RAM: 8 GB", "Free RAM: 7 GB", "Memory Usage: 50%",
-          "RAM Optimization and Its Effects", "Fun Fact:",
-          "Linux already reclaims memory on its own when RAM runs short; we just ask it to do "
-          "so early",
-          "rather than an automated loop."}) {
+    for (const char* text : {"RAM INFORMATION", "Total RAM: 15 GB", "Used RAM: 8 GB", "Free RAM: 7 GB",
+                             "Memory Usage: 50%", "RAM Optimization and Its Effects",
+                             "Fun Fact:", memoryTrimFunFact(), "rather than an automated loop."}) {
         EXPECT_TRUE(ui.showsText(text)) << text;
     }
     EXPECT_NE(ui.findItem("Clean Ram"), nullptr);
-}
-
-TEST_F(RamTabTest, TheExplanationSaysWhatTheLinuxTrimDoesInThreeParagraphs) {
-    ui.frame(app);
-    const std::string& text = ui.text();
-    const auto trim =
-        text.find("Clean Ram asks the Linux kernel to page out the memory of every running process");
-    const auto rights =
-        text.find("only to a user with the CAP_SYS_NICE capability, such as root; run by a plain");
-    const auto drawbacks = text.find("While this process causes absolutely no physical or hardware damage");
-    const auto advice = text.find("Therefore, it is best used as a manual \"emergency button\"");
-    const auto funFact = text.find("Fun Fact:");
-    ASSERT_NE(trim, std::string::npos) << text;
-    EXPECT_LT(trim, rights);
-    EXPECT_LT(rights, drawbacks);
-    EXPECT_LT(drawbacks, advice);
-    EXPECT_LT(advice, funFact);
-    for (const char* windowsWord : {"EmptyWorkingSet", "Pagefile", "Windows"}) {
-        EXPECT_FALSE(ui.showsText(windowsWord)) << windowsWord;
-    }
 }
 
 TEST_F(RamTabTest, TheGaugeNumberClimbsTowardsTheLoad) {

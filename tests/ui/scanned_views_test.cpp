@@ -1,7 +1,6 @@
 // The views drawing what a real scan of a small fixture tree published.
 #include "app/app_state.h"
 #include "fixture_tree.h"
-#include "stand_in_helpers.h"
 #include "ui_driver.h"
 
 #include <algorithm>

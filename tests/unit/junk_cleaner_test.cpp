@@ -1,5 +1,6 @@
 #include "fixture_tree.h"
-#include "process_fixtures.h"
+#include "junk_cleaner_fixture.h"
+#include "platform/wording.h"
 #include "tools/junk_cleaner.h"
 
 #include <filesystem>
@@ -11,37 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Takes over the worker's results until its job has ended.
-void finishWork(JunkCleaner& cleaner) {
-    collectJunkWork(cleaner);
-    while (junkWorkRunning(cleaner)) {
-        std::this_thread::sleep_for(1ms);
-        collectJunkWork(cleaner);
-    }
-}
-
-// Four fixture folders standing for the four locations; none is a real one.
-struct FourLocations {
-    FixtureTree scratch;
-    JunkFolderPaths paths{scratch.folder("windows/Temp"), scratch.folder("temp"),
-                          scratch.folder("thumbnails"), scratch.folder("downloads")};
-    int lookups = 0;
-    // Its clock runs two days ahead, so every entry the fixtures make is old.
-    JunkCleaner cleaner() {
-        JunkCleaner result;
-        result.findFolders = [this] {
-            ++lookups;
-            return paths;
-        };
-        result.clock = [] { return std::chrono::system_clock::now() + 48h; };
-        return result;
-    }
-};
-
 TEST(JunkCleanerTest, LocationsHaveTheirNamesInOrderUnmeasured) {
     const auto locations = makeJunkLocations({"/a", "/b", "/c", "/d"});
     ASSERT_EQ(locations.size(), 4u);
-    const char* names[] = {"System Temp Folder", "User Temp Folder", "Thumbnail Cache", "Package Cache"};
+    const auto names = junkLocationNames();
     const char* paths[] = {"/a", "/b", "/c", "/d"};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(locations[i].name, names[i]);
@@ -125,21 +99,6 @@ TEST(JunkCleanerTest, SelectedBytesSumTheTickedLocations) {
     EXPECT_EQ(selectedJunkBytes(cleaner), 43210u);
 }
 
-// Builds, measures and ticks the given rows, then runs one deletion pass.
-void cleanRows(JunkCleaner& cleaner, std::initializer_list<std::size_t> rows) {
-    buildJunkLocations(cleaner);
-    measureJunkLocations(cleaner);
-    finishWork(cleaner);
-    for (std::size_t row : rows) {
-        cleaner.junkSelected[row] = 1;
-    }
-    cleanSelectedLocations(cleaner);
-    for (std::size_t row : rows) {
-        EXPECT_EQ(cleaner.junkLocations[row].activity, JunkActivity::Deleting) << row;
-    }
-    finishWork(cleaner);
-}
-
 TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     FourLocations fixture;
     fixture.scratch.file("windows/Temp/a", 100);
@@ -160,32 +119,17 @@ TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     EXPECT_EQ(cleaner.junkLocations[1].kept, KeptEntries{});
 }
 
-TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowKeepsItsTickWithTheReason) {
-    FourLocations fixture;
-    const std::string held = fixture.scratch.file("temp/app/held.lock", 700);
-    fixture.scratch.file("temp/app/stale.tmp", 800);
-    fixture.scratch.file("temp/other.tmp", 900);
-    ChildHoldingFile child(held, ChildHoldingFile::Hold::Open);
-    JunkCleaner cleaner = fixture.cleaner();
-    cleanRows(cleaner, {1});
-
-    EXPECT_EQ(cleaner.junkLocations[1].size, 0u);
-    EXPECT_EQ(cleaner.junkLocations[1].kept, (KeptEntries{.filesInUse = 1}));
-    EXPECT_EQ(cleaner.junkSelected[1], 1) << "only a location left empty loses its tick";
-    EXPECT_TRUE(fs::exists(held));
-    EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/app/stale.tmp"));
-    EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/other.tmp"));
-}
-
 TEST(JunkCleanerTest, ALinkToAFolderOutsideIsRemovedAndItsTargetSurvives) {
     FourLocations fixture;
     const std::string precious = fixture.scratch.file("precious/data", 5000);
-    fs::create_directory_symlink(fixture.scratch.pathOf("precious"), fixture.paths.windowsTemp + "/link");
+    fixture.scratch.symlink("windows/Temp/link", fixture.scratch.pathOf("precious"));
     JunkCleaner cleaner = fixture.cleaner();
     cleanRows(cleaner, {0});
 
     EXPECT_EQ(cleaner.junkSelected[0], 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.paths.windowsTemp + "/link")));
+    if (folderLinksCanBeRemoved()) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.scratch.pathOf("windows/Temp/link"))));
+    }
     EXPECT_EQ(fs::file_size(precious), 5000u);
 }
 
@@ -199,29 +143,6 @@ TEST(JunkCleanerTest, AMissingFolderKeepsItsTickAndSize) {
     EXPECT_EQ(cleaner.junkLocations[2].size, 0u);
     EXPECT_EQ(cleaner.junkSelected[2], 1);
     EXPECT_EQ(cleaner.junkSelected[1], 0) << "the next location is cleaned all the same";
-}
-
-TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsLeftAloneWithItsSizeAndTick) {
-    FourLocations fixture;
-    const std::string home = fixture.scratch.folder("home");
-    const std::string kept = fixture.scratch.file("home/document.odt", 2048);
-    ScopedEnvironment homeVariable("HOME", home);
-    fixture.paths.userTemp = fixture.scratch.pathOf("temp-to-home");
-    fs::create_directory_symlink(home, fixture.paths.userTemp);
-    JunkCleaner cleaner = fixture.cleaner();
-    cleanRows(cleaner, {1});
-
-    EXPECT_TRUE(fs::exists(kept));
-    EXPECT_EQ(cleaner.junkLocations[1].size, 2048u);
-    EXPECT_EQ(cleaner.junkSelected[1], 1);
-}
-
-TEST(JunkCleanerTest, ARelativeTempIsNotTakenForTheUsersTemporaryFolder) {
-    ScopedEnvironment tmpdir("TMPDIR", std::nullopt);
-    ScopedEnvironment temp("TEMP", ".");
-    JunkCleaner cleaner; // its folders from the environment, as the program builds them
-    buildJunkLocations(cleaner);
-    EXPECT_EQ(cleaner.junkLocations[1].path, "/tmp") << "never the folder the program was started from";
 }
 
 TEST(JunkCleanerTest, KeptEntriesReadAsCountsWithTheirReasons) {

@@ -1,4 +1,5 @@
 #include "cli/scan_command.h"
+#include "platform/directory_walk.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -124,7 +125,10 @@ TEST(ScanReportJsonTest, HasTheDocumentedShapeWithChildrenLargestFirst) {
     ASSERT_EQ(tree["children"].size(), 2u);
     EXPECT_EQ(tree["children"][0]["name"], "big");
     EXPECT_EQ(tree["children"][1]["name"], "small");
-    EXPECT_EQ(tree["children"][0]["children"][0]["path"], "/data/big/inner");
+    std::string inner = "/data";
+    appendPathComponent(inner, "big");
+    appendPathComponent(inner, "inner");
+    EXPECT_EQ(tree["children"][0]["children"][0]["path"], inner);
     EXPECT_EQ(tree["children"][0]["children"][0]["children"], nlohmann::json::array());
 }
 
@@ -196,7 +200,9 @@ TEST(ScanReportJsonTest, NamesAndPathsThatAreNotUtf8KeepTheirExactBytesBesideThe
             continue;
         }
         const std::string exact = fromHex(child["nameBytes"]);
-        EXPECT_EQ(fromHex(child["pathBytes"]), "/data/" + exact);
+        std::string exactPath = "/data";
+        appendPathComponent(exactPath, exact);
+        EXPECT_EQ(fromHex(child["pathBytes"]), exactPath);
         shown[exact] = readable;
     }
     for (const std::string& name : names) {
@@ -388,8 +394,7 @@ TEST(ScanReportDepthTest, EveryLevelOfADeepChainIsWrittenWithoutRecursion) {
     for (int i = 0; i < levels; ++i) {
         ASSERT_EQ((*node)["children"].size(), 1u) << "level " << i;
         node = &(*node)["children"][0];
-        expectedPath.push_back('/');
-        expectedPath.push_back('d');
+        appendPathComponent(expectedPath, "d");
     }
     EXPECT_EQ((*node)["path"], expectedPath);
     EXPECT_TRUE((*node)["children"].empty());

@@ -182,6 +182,19 @@ std::optional<std::string> folderListingError(const std::string& path) {
     return std::nullopt;
 }
 
+std::string absoluteFolderPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        return path;
+    }
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) {
+        absolute = absolute.parent_path(); // no trailing separator but on a root
+    }
+    return absolute.string();
+}
+
 void appendPathComponent(std::string& path, std::string_view name) {
     if (!path.empty() && path.back() != '/') {
         path.push_back('/');

@@ -1,81 +1,61 @@
 #include "platform/directory_walk.h"
 
-#include <atomic>
-#include <filesystem>
-#include <memory>
-#include <string_view>
+#include "platform/windows/file_id_set.h"
+#include "platform/windows/folder_listing.h"
+#include "platform/windows/wide_text.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <system_error>
 #include <utility>
-#include <vector>
 #include <windows.h>
 
 namespace {
 
-class FindHandle {
-  public:
-    FindHandle() = default;
-    explicit FindHandle(HANDLE handle) : handle(handle) {}
-    FindHandle(FindHandle&& other) noexcept : handle(std::exchange(other.handle, INVALID_HANDLE_VALUE)) {}
-    FindHandle& operator=(FindHandle&& other) noexcept {
-        std::swap(handle, other.handle);
-        return *this;
+std::wstring withSeparator(std::wstring path) {
+    if (!path.empty() && path.back() != L'\\') {
+        path += L'\\';
     }
-    ~FindHandle() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            FindClose(handle);
-        }
-    }
-    HANDLE get() const { return handle; }
-    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    return path;
+}
 
-  private:
-    HANDLE handle = INVALID_HANDLE_VALUE;
+// A folder that vanished meanwhile is no gap in what the walk could read.
+bool vanished(unsigned long error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The file ids a walk has counted. The listing gives file ids but no link
+// counts, so every file's id is kept, by the walk's root, for every thread.
+struct FilesSeen {
+    std::mutex mutex;
+    FileIdSet ids;
+    bool firstSighting(std::uint64_t id) {
+        const std::lock_guard lock(mutex);
+        return ids.insert(id);
+    }
 };
-
-// The name in the active code page, without best-fit replacement; false when
-// a character has no place in it.
-bool toNarrow(const wchar_t* wide, std::string& narrow) {
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) {
-        return false;
-    }
-    narrow.resize(static_cast<std::size_t>(size) - 1);
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow.data(), size, nullptr, &lossy);
-    return !lossy;
-}
-
-std::wstring toWide(const std::string& narrow) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    std::wstring wide(size > 0 ? static_cast<std::size_t>(size) - 1 : 0, L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, wide.data(), size);
-    }
-    return wide;
-}
-
-// A listing that ends for any other reason than its end leaves a gap; so does
-// a folder that cannot be opened, unless it vanished meanwhile.
-bool isGap(DWORD error) {
-    return error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-}
-
-// A symbolic link to a file counts nothing, like a link to a folder; files
-// behind other reparse points (cloud placeholders, deduplicated files) hold
-// their data in place and count with the listing's size.
-bool isFileLink(const WIN32_FIND_DATAW& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
-}
 
 } // namespace
 
-// A folder is known by its path, with the \\?\ prefix so that depth is not
-// limited by MAX_PATH, and listed with FindFirstFileExW. Junctions, folder
-// links and mounted volumes are reported by the listing and never entered.
-// Hard links are not told apart here: that would take opening every file.
+// A folder is read whole when it is opened (FileIdBothDirectoryInfo, with
+// sizes, attributes, reparse tags and file ids), by its extended path, so
+// depth is not limited by MAX_PATH. Names come out as UTF-8; one that is not
+// valid UTF-16 shows U+FFFD, and its folder is still opened by the name the
+// listing gave.
 struct OpenFolder::Handle {
-    std::wstring path; // ends in a backslash; empty when not open
+    std::wstring path; // extended, ending in a backslash
+    FolderListing listing;
     bool unreadable = false;
+    std::shared_ptr<FilesSeen> filesSeen;
+    // Names whose UTF-8 form does not give them back, in listing order.
+    mutable std::mutex lossyMutex;
+    mutable std::map<std::string, std::deque<std::wstring>> lossyNames;
+
+    Handle(std::wstring folderPath, FolderListing::AtLink atLink, std::shared_ptr<FilesSeen> seen)
+        : path(withSeparator(std::move(folderPath))), listing(path, atLink), filesSeen(std::move(seen)) {
+        unreadable = !listing.opened() && !vanished(listing.openError());
+    }
 };
 
 OpenFolder::OpenFolder() = default;
@@ -85,31 +65,31 @@ OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
 OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
 
 OpenFolder OpenFolder::openRoot(const std::string& path) {
-    auto root = std::make_unique<Handle>();
-    std::wstring wide = toWide(path);
-    if (wide.size() >= 2 && wide[1] == L':') {
-        wide = L"\\\\?\\" + wide;
-    }
-    if (!wide.empty() && wide.back() != L'\\') {
-        wide += L'\\';
-    }
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        root->unreadable = true; // a root that does not exist is unreadable, as anywhere else
-    } else {
-        root->path = std::move(wide);
-    }
+    auto root = std::make_unique<Handle>(extendedPath(path), FolderListing::AtLink::Follow,
+                                         std::make_shared<FilesSeen>());
+    // A root that does not exist is unreadable, as anywhere else.
+    root->unreadable = !root->listing.opened();
     return OpenFolder(std::move(root));
 }
 
 OpenFolder OpenFolder::openChild(const std::string& name) const {
-    auto child = std::make_unique<Handle>();
-    child->path = handle->path + toWide(name) + L'\\';
-    return OpenFolder(std::move(child));
+    std::wstring wideName;
+    {
+        const std::lock_guard lock(handle->lossyMutex);
+        const auto lossy = handle->lossyNames.find(name);
+        if (lossy != handle->lossyNames.end() && !lossy->second.empty()) {
+            wideName = std::move(lossy->second.front());
+            lossy->second.pop_front();
+        } else {
+            wideName = toWide(name);
+        }
+    }
+    return OpenFolder(
+        std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay, handle->filesSeen));
 }
 
 bool OpenFolder::isOpen() const {
-    return handle && !handle->path.empty();
+    return handle && handle->listing.opened();
 }
 
 bool OpenFolder::unreadable() const {
@@ -117,36 +97,34 @@ bool OpenFolder::unreadable() const {
 }
 
 bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const {
-    WIN32_FIND_DATAW found{};
-    FindHandle find(FindFirstFileExW((handle->path + L"*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find.isOpen()) {
-        // A drive root without entries lists nothing at all.
-        return !isGap(GetLastError());
-    }
-    bool complete = true;
-    do {
-        const std::wstring_view wideName = found.cFileName;
-        if (wideName == L"." || wideName == L"..") {
-            continue;
-        }
-        if (stop) {
-            return complete;
-        }
+    ListedEntry listed;
+    while (!stop && handle->listing.next(listed)) {
         FolderEntry& entry = entries.emplace_back();
-        if (!toNarrow(found.cFileName, entry.name)) {
-            complete = false; // a name the code page cannot hold: Nothing, and a gap
-            continue;
-        }
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        entry.name = toUtf8(listed.name);
+        switch (walkRoleOf(listed.attributes)) {
+        case WalkRole::File:
+            // A symbolic link to a file counts nothing; files behind other
+            // reparse points count with the listing's size.
+            if (listed.attributes.reparsePoint && isFileLinkTag(listed.attributes.reparseTag)) {
+                break;
+            }
+            if (listed.fileId == 0 || handle->filesSeen->firstSighting(listed.fileId)) {
+                entry.kind = EntryKind::File;
+                entry.size = listed.size;
+            }
+            break;
+        case WalkRole::Folder:
+        case WalkRole::FolderNotEntered:
             entry.kind = EntryKind::Folder;
-            entry.enter = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        } else if (!isFileLink(found)) {
-            entry.kind = EntryKind::File;
-            entry.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            entry.enter = walkRoleOf(listed.attributes) == WalkRole::Folder;
+            if (entry.enter && toWide(entry.name) != listed.name) {
+                const std::lock_guard lock(handle->lossyMutex);
+                handle->lossyNames[entry.name].emplace_back(listed.name);
+            }
+            break;
         }
-    } while (FindNextFileW(find.get(), &found));
-    return complete && !isGap(GetLastError());
+    }
+    return !handle->listing.failed();
 }
 
 bool isOnRotationalDisk(const std::string&) {
@@ -156,12 +134,27 @@ bool isOnRotationalDisk(const std::string&) {
 }
 
 std::optional<std::string> folderListingError(const std::string& path) {
-    std::error_code error;
-    std::filesystem::directory_iterator listing(path, error);
-    if (error) {
-        return error.message();
+    const FolderListing listing(withSeparator(extendedPath(path)), FolderListing::AtLink::Follow);
+    if (!listing.opened()) {
+        return std::error_code(static_cast<int>(listing.openError()), std::system_category()).message();
     }
     return std::nullopt;
+}
+
+std::string absoluteFolderPath(const std::string& path) {
+    const std::wstring wide = toWide(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD written = size > 0 ? GetFullPathNameW(wide.c_str(), size, full.data(), nullptr) : 0;
+    if (written == 0 || written >= size) {
+        return path;
+    }
+    full.resize(written);
+    // A drive's root keeps its separator: "C:" alone names drive C's current folder.
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
+        full.pop_back();
+    }
+    return toUtf8(full);
 }
 
 void appendPathComponent(std::string& path, std::string_view name) {

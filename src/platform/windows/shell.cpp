@@ -1,28 +1,33 @@
 #include "platform/shell.h"
 
-#include <shellapi.h>
+#include "platform/windows/shell_request.h"
+#include "platform/windows/wide_text.h"
+
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 namespace {
 
-// One UTF-16 unit per byte, nothing added or removed.
-std::wstring widen(const std::string& text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char c : text) {
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    }
-    return wide;
+void execute(const ShellRequest& request) {
+    ShellExecuteW(nullptr, request.verb.c_str(), request.file.c_str(),
+                  request.parameters.empty() ? nullptr : request.parameters.c_str(), nullptr, SW_SHOWDEFAULT);
 }
 
 } // namespace
 
+ShellRequest exploreFolderRequest(const std::string& path) {
+    return {L"explore", toWide(path), {}};
+}
+
+ShellRequest selectFileRequest(const std::string& path) {
+    return {L"open", L"explorer.exe", L"/select,\"" + toWide(path) + L"\""};
+}
+
 void openFolderInExplorer(const std::string& path) {
-    ShellExecuteW(nullptr, L"explore", widen(path).c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+    execute(exploreFolderRequest(path));
 }
 
 void selectFileInExplorer(const std::string& path) {
-    // Windows paths cannot hold a double quote, so the quoting cannot be broken out of.
-    const std::wstring parameters = L"/select,\"" + widen(path) + L"\"";
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWDEFAULT);
+    execute(selectFileRequest(path));
 }

@@ -1,4 +1,4 @@
-#include "fixture_tree.h"
+#include "../fixture_tree.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,6 +105,10 @@ FixtureTree::~FixtureTree() {
     ::rmdir(root.c_str());
 }
 
+std::string FixtureTree::pathOf(const std::string& relative) const {
+    return root + "/" + relative;
+}
+
 std::string FixtureTree::folder(const std::string& relative) {
     const std::string path = pathOf(relative);
     std::filesystem::create_directories(path);
@@ -171,8 +175,8 @@ void FixtureTree::socket(const std::string& relative) {
     check(bound, "bind " + path);
 }
 
-void FixtureTree::setMode(const std::string& relative, mode_t mode) {
-    check(::chmod(pathOf(relative).c_str(), mode) == 0, "chmod " + relative);
+void FixtureTree::setMode(const std::string& relative, unsigned mode) {
+    check(::chmod(pathOf(relative).c_str(), static_cast<mode_t>(mode)) == 0, "chmod " + relative);
 }
 
 std::string FixtureTree::chain(const std::string& relative, const std::string& name, int depth, int filesEach,
@@ -220,4 +224,8 @@ std::string FixtureTree::chain(const std::string& relative, const std::string& n
         path += "/" + name;
     }
     return path;
+}
+
+bool folderLinksCanBeRemoved() {
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "fixture_tree.h"
 #include "platform/junk_files.h"
 #include "process_fixtures.h"
+#include "scoped_environment.h"
 #include "scoped_mount.h"
 
 #include <filesystem>

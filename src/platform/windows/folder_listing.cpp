@@ -1,0 +1,95 @@
+#include "platform/windows/folder_listing.h"
+
+#include <cstddef>
+#include <cstring>
+#include <windows.h>
+
+namespace {
+
+// As large as FindFirstFileEx's large fetch asks for.
+constexpr DWORD batchSize = 64 * 1024;
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::optional<FileIdentity> identityOfOpen(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info) == 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+} // namespace
+
+FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep) {
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (atLink == AtLink::Stay ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    // Without FILE_SHARE_DELETE nobody can rename or delete a held folder.
+    const DWORD sharing = keep == Keep::Held ? FILE_SHARE_READ | FILE_SHARE_WRITE : shareAll;
+    UniqueHandle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, sharing,
+                                    nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!folder) {
+        openError_ = GetLastError();
+        return;
+    }
+    opened_ = true;
+    identity_ = identityOfOpen(folder.get());
+    std::vector<char> batch(batchSize);
+    for (;;) {
+        if (GetFileInformationByHandleEx(folder.get(), FileIdBothDirectoryInfo, batch.data(), batchSize) ==
+            0) {
+            failed_ = GetLastError() != ERROR_NO_MORE_FILES;
+            break;
+        }
+        for (std::size_t offset = 0;;) {
+            const auto& record = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(batch.data() + offset);
+            const std::size_t used = offsetof(FILE_ID_BOTH_DIR_INFO, FileName) + record.FileNameLength;
+            const std::size_t length = (used + 7) & ~std::size_t{7}; // keeps the next record aligned
+            const std::size_t at = records_.size();
+            records_.resize(at + length);
+            std::memcpy(records_.data() + at, &record, used);
+            reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(records_.data() + at)->NextEntryOffset =
+                static_cast<DWORD>(length);
+            if (record.NextEntryOffset == 0) {
+                break;
+            }
+            offset += record.NextEntryOffset;
+        }
+    }
+    if (keep == Keep::Held) {
+        held_ = std::move(folder);
+    }
+}
+
+bool FolderListing::accessDenied() const {
+    return openError_ == ERROR_ACCESS_DENIED;
+}
+
+bool FolderListing::next(ListedEntry& entry) {
+    while (next_ < records_.size()) {
+        const auto& record = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(records_.data() + next_);
+        next_ += record.NextEntryOffset;
+        const std::wstring_view name(record.FileName, record.FileNameLength / sizeof(wchar_t));
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        const DWORD attributes = record.FileAttributes;
+        entry.name = name;
+        entry.attributes.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.attributes.reparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        // For a reparse point the listing puts the tag where the extended
+        // attributes' size would be.
+        entry.attributes.reparseTag = entry.attributes.reparsePoint ? record.EaSize : 0;
+        entry.size = entry.attributes.directory ? 0 : static_cast<std::uint64_t>(record.EndOfFile.QuadPart);
+        entry.fileId = static_cast<std::uint64_t>(record.FileId.QuadPart);
+        return true;
+    }
+    return false;
+}
+
+std::optional<FileIdentity> identityOf(const std::wstring& path) {
+    const UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file ? identityOfOpen(file.get()) : std::nullopt;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// What the scan tests share: running a scan to its end and checking that
+// the published results agree with themselves.
+
+#include "scan/scan_state.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+#include <thread>
+
+namespace scan_helpers {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::uint64_t threshold = 52428800;
+
+// Waits for the running scan to end and joins its thread. A scan that hangs
+// aborts the test binary instead of hanging it.
+inline void waitForEnd(ScanState& state) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (state.scanning) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "the scan did not end\n");
+            std::abort();
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    state.stopScan();
+}
+
+inline void scanToEnd(ScanState& state, const std::string& root) {
+    state.startScan(root);
+    waitForEnd(state);
+}
+
+inline std::string statusOf(ScanState& state) {
+    return state.statusText();
+}
+
+inline const FolderNode* childNamed(const FolderNode& folder, const std::string& name) {
+    for (const auto& child : folder.children) {
+        if (child->name == name) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
+inline std::uint64_t sum(const std::array<std::uint64_t, categoryCount>& values) {
+    return std::accumulate(values.begin(), values.end(), std::uint64_t{0});
+}
+
+// The published rows, counters and root agree with each other.
+inline void expectConsistentTotals(ScanState& state) {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    for (const auto& [id, row] : state.results()->categories) {
+        bytes += row.totalSize;
+        files += row.fileCount;
+        EXPECT_EQ(state.results()->root->categorySize[static_cast<int>(id)], row.totalSize);
+    }
+    EXPECT_EQ(bytes, state.bytesScanned);
+    EXPECT_EQ(files, state.filesScanned);
+    ASSERT_NE(state.results()->root, nullptr);
+    EXPECT_EQ(state.results()->root->totalSize, state.bytesScanned);
+    EXPECT_EQ(state.results()->root->fileCount, state.filesScanned);
+}
+
+// Every folder's totals are the sum of its own files' and its children's,
+// its categories add up to its total, and each child points back to it.
+inline void expectWellFormed(const FolderNode& folder) {
+    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path;
+    std::uint64_t childrenSize = 0;
+    std::uint64_t childrenFiles = 0;
+    for (const auto& child : folder.children) {
+        EXPECT_EQ(child->parent, &folder) << child->path();
+        childrenSize += child->totalSize;
+        childrenFiles += child->fileCount;
+        expectWellFormed(*child);
+    }
+    EXPECT_GE(folder.totalSize, childrenSize) << folder.path;
+    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path;
+}
+
+} // namespace scan_helpers
