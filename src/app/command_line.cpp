@@ -5,25 +5,7 @@
 
 WindowOptions parseWindowArguments(const std::vector<std::string>& arguments) {
     WindowOptions options;
-    bool optionsEnded = false;
-    bool pathGiven = false;
-    for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-        const std::string& argument = arguments[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-            options.help = true;
-        } else if (!optionsEnded && argument == "--version") {
-            options.version = true;
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            options.error = "unknown option '" + argument + "'";
-        } else if (pathGiven) {
-            options.error = "only one PATH may be given";
-        } else {
-            options.path = argument;
-            pathGiven = true;
-        }
-    }
+    scanArguments(arguments, {}, options);
     return options;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/argument_scanner.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,12 +19,8 @@ inline constexpr std::string_view windowCommandUsage =
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
-struct WindowOptions {
-    bool help = false;
-    bool version = false;
-    std::string path;  // empty for the system drive
-    std::string error; // what was wrong with the arguments; empty when they were fine
-};
+// No options of its own; an empty path means the system drive.
+using WindowOptions = CommandArguments;
 
 // `arguments` without the program's name.
 WindowOptions parseWindowArguments(const std::vector<std::string>& arguments);

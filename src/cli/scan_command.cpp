@@ -186,39 +186,23 @@ std::string treeJson(const FolderNode& root, int depth) {
 
 ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arguments) {
     ScanCommandOptions options;
-    bool optionsEnded = false;
-    bool pathGiven = false;
-    for (std::size_t i = 0; i < arguments.size() && options.error.empty(); ++i) {
-        const std::string& argument = arguments[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument == "--json") {
-            options.json = true;
-        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-            options.help = true;
-        } else if (!optionsEnded && argument == "--version") {
-            options.version = true;
-        } else if (!optionsEnded && argument == "--depth") {
-            if (i + 1 == arguments.size()) {
-                options.error = "--depth needs a number";
-            } else if (!parseDepth(arguments[++i], options.depth)) {
-                options.error = "--depth needs a whole number from -1 up, not '" + arguments[i] + "'";
-            }
-        } else if (!optionsEnded && argument == "--threads") {
-            if (i + 1 == arguments.size()) {
-                options.error = "--threads needs a number";
-            } else if (!parseThreads(arguments[++i], options.threads)) {
-                options.error = "--threads needs a whole number from 1 to 1024, not '" + arguments[i] + "'";
-            }
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            options.error = "unknown option '" + argument + "'";
-        } else if (pathGiven) {
-            options.error = "only one PATH may be given";
-        } else {
-            options.path = argument;
-            pathGiven = true;
-        }
-    }
+    const auto json = [&options](const std::string&) {
+        options.json = true;
+        return std::string();
+    };
+    const auto depth = [&options](const std::string& value) {
+        return parseDepth(value, options.depth)
+                   ? std::string()
+                   : "--depth needs a whole number from -1 up, not '" + value + "'";
+    };
+    const auto threads = [&options](const std::string& value) {
+        return parseThreads(value, options.threads)
+                   ? std::string()
+                   : "--threads needs a whole number from 1 to 1024, not '" + value + "'";
+    };
+    scanArguments(arguments,
+                  {{"--json", {}, json}, {"--depth", "a number", depth}, {"--threads", "a number", threads}},
+                  options);
     return options;
 }
 

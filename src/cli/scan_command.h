@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/argument_scanner.h"
 #include "scan/scan_state.h"
 
 #include <cstdint>
@@ -23,14 +24,11 @@ inline constexpr std::string_view scanCommandUsage =
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
-struct ScanCommandOptions {
+// An empty path means the system drive.
+struct ScanCommandOptions : CommandArguments {
     bool json = false;
     int depth = 1;        // levels of the tree shown below the root; -1 for all
     unsigned threads = 0; // 0: the scan's default
-    std::string path;     // empty for the system drive
-    bool help = false;
-    bool version = false;
-    std::string error; // what was wrong with the arguments; empty when they were fine
 };
 
 // `arguments` without the program's name.

@@ -5,13 +5,12 @@
 // devices left out), and every folder that could not be read in full.
 
 #include "fixture_tree.h"
-#include "scan/scan_state.h"
+#include "scan_helpers.h"
 #include "scoped_mount.h"
 #include "unprivileged.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -21,31 +20,16 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
+using namespace scan_helpers;
 
-constexpr std::uint64_t threshold = 52428800;
 constexpr std::uint64_t mib = 1048576;
 constexpr std::uint64_t tib = 1099511627776;
-
-void scanToEnd(ScanState& state, const std::string& root) {
-    state.startScan(root);
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (state.scanning) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "the scan did not end\n");
-            std::abort();
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    state.stopScan();
-}
 
 // ---- The independent account ----
 
@@ -308,15 +292,6 @@ dev_t deviceOf(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
-}
-
-const FolderNode* childNamed(const FolderNode& folder, const std::string& name) {
-    for (const auto& child : folder.children) {
-        if (child->name == name) {
-            return child.get();
-        }
-    }
-    return nullptr;
 }
 
 TEST(ScanTotalsTest, SymbolicLinksToFilesCountNothingWhereverTheyPoint) {

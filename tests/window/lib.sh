@@ -96,6 +96,25 @@ wait_for_pixel() {
     fail "$why: pixel ($x, $y) is $got, expected $want"
 }
 
+# The right pane's background, which the folder map covers once a scan has
+# published its tree.
+pane_background="31,31,38"
+
+# Waits up to $1 minutes for the folder map, which takes the right pane's
+# area (x 480 to 1188, from y 91 for 672 pixels) once the scan has published
+# its tree. The scan of a whole drive may take minutes on a busy machine.
+wait_for_map() {
+    local minutes=$1 got
+    for _ in $(seq $((minutes * 60))); do
+        got=$(pixel 834 420)
+        if [ "$got" != "$pane_background" ] && [ "$got" != none ]; then
+            return 0
+        fi
+        sleep 1
+    done
+    fail "the folder map did not appear within $minutes minutes"
+}
+
 click_at() {
     xdotool mousemove --window "$window" "$1" "$2"
     sleep 0.2

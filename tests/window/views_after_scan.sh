@@ -25,7 +25,6 @@ truncate -s 60M "$big/quarvel-window-test.iso"
 
 start_program
 
-pane_background="31,31,38"
 button="51,51,64"
 
 # The scan button is the first thing in the left pane drawn in the button colour.
@@ -34,19 +33,7 @@ button_y=$(first_row_of_color 230 60 400 "$button")
 click_at 230 $((button_y + 10))
 xdotool mousemove --window "$window" 600 796
 
-# The map takes the right pane's area (x 480 to 1188, from y 91 for 672
-# pixels) once the scan has published its tree. The scan of a whole drive may
-# take minutes on a busy machine.
-map_drawn=""
-for _ in $(seq 900); do
-    got=$(pixel 834 420)
-    if [ "$got" != "$pane_background" ] && [ "$got" != none ]; then
-        map_drawn=yes
-        break
-    fi
-    sleep 1
-done
-[ -n "$map_drawn" ] || fail "the folder map did not appear within 15 minutes"
+wait_for_map 15
 sleep 1
 screenshot || fail "no screenshot"
 keep_screenshot views_after_scan-overview

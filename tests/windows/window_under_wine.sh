@@ -25,7 +25,6 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -nE 's/^ *Geometry: ([0-9]+
 echo "window geometry: $geometry"
 [ "$geometry" = 1200x800 ] || fail "the window is $geometry, not 1200x800"
 
-pane_background="31,31,38"
 button="51,51,64"
 button_y=$(first_row_of_color 230 60 400 "$button")
 [ -n "$button_y" ] || fail "no scan button in the left pane"
@@ -34,16 +33,7 @@ keep_screenshot wine-before-scan
 click_at 230 $((button_y + 10))
 xdotool mousemove --window "$window" 600 796
 
-map_drawn=""
-for _ in $(seq 300); do
-    got=$(pixel 834 420)
-    if [ "$got" != "$pane_background" ] && [ "$got" != none ]; then
-        map_drawn=yes
-        break
-    fi
-    sleep 1
-done
-[ -n "$map_drawn" ] || fail "the folder map did not appear within 5 minutes"
+wait_for_map 5
 sleep 1
 screenshot || fail "no screenshot"
 keep_screenshot wine-after-scan

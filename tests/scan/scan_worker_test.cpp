@@ -1,14 +1,16 @@
+// The scan on what every platform has: built and run on Linux and, under
+// Wine, on Windows. Names and cases hold on case-insensitive file systems too.
 #include "fixture_tree.h"
 #include "scan_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {

@@ -1,11 +1,14 @@
 #pragma once
 
-// What the scan tests share: running a scan to its end and checking that
-// the published results agree with themselves.
+// What the scan tests of every platform share: running a scan to its end,
+// finding a folder by name and checking that the published results agree
+// with themselves.
 
 #include "scan/scan_state.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -74,7 +77,7 @@ inline void expectConsistentTotals(ScanState& state) {
 // Every folder's totals are the sum of its own files' and its children's,
 // its categories add up to its total, and each child points back to it.
 inline void expectWellFormed(const FolderNode& folder) {
-    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path;
+    EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path();
     std::uint64_t childrenSize = 0;
     std::uint64_t childrenFiles = 0;
     for (const auto& child : folder.children) {
@@ -83,8 +86,8 @@ inline void expectWellFormed(const FolderNode& folder) {
         childrenFiles += child->fileCount;
         expectWellFormed(*child);
     }
-    EXPECT_GE(folder.totalSize, childrenSize) << folder.path;
-    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path;
+    EXPECT_GE(folder.totalSize, childrenSize) << folder.path();
+    EXPECT_GE(folder.fileCount, childrenFiles) << folder.path();
 }
 
 } // namespace scan_helpers

@@ -1,0 +1,314 @@
+// The scan on what POSIX systems alone have or show: special files, mount
+// points, paths beyond PATH_MAX, links to the root and link loops, folders
+// closed to an unprivileged user, a thread limit, trees deeper than a Windows
+// path can reach, and parallel walks checked against readdir's own order.
+#include "fixture_tree.h"
+#include "scan_helpers.h"
+#include "unprivileged.h"
+
+#include <cstdint>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <linux/limits.h>
+#include <memory>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace scan_helpers;
+
+TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountNothing) {
+    FixtureTree tree;
+    tree.file("real/file.txt", 1000);
+    tree.symlink("to-folder", "real");
+    tree.symlink("to-file.txt", "real/file.txt");
+    tree.symlink("dangling", "does-not-exist");
+    tree.symlink("loop-a", "loop-b");
+    tree.symlink("loop-b", "loop-a");
+    tree.symlink("real/to-itself", ".");
+    tree.symlink("to-root", "/");
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    EXPECT_EQ(statusOf(state), "Scan complete!");
+    EXPECT_EQ(state.filesScanned, 1u) << "the file once, by its own name";
+    EXPECT_EQ(state.bytesScanned, 1000u);
+    EXPECT_EQ(state.results()->categories.at(CategoryId::Document).fileCount, 1u);
+    for (const auto* name : {"to-folder", "to-root"}) {
+        const FolderNode* link = childNamed(*state.results()->root, name);
+        ASSERT_NE(link, nullptr) << name;
+        EXPECT_EQ(link->totalSize, 0u);
+        EXPECT_TRUE(link->children.empty());
+    }
+    const FolderNode* real = childNamed(*state.results()->root, "real");
+    EXPECT_EQ(real->totalSize, 1000u);
+    ASSERT_EQ(real->children.size(), 1u);
+    EXPECT_EQ(real->children[0]->name, "to-itself");
+    EXPECT_TRUE(real->children[0]->children.empty());
+    EXPECT_EQ(childNamed(*state.results()->root, "dangling"), nullptr);
+    expectConsistentTotals(state);
+}
+
+TEST(ScanWorkerTest, SpecialFilesAreNeverOpenedAndCountNothing) {
+    FixtureTree tree;
+    tree.fifo("pipe");
+    tree.socket("sock");
+    tree.symlink("to-pipe", "pipe");
+    tree.file("plain.txt", 7);
+    // Needs the privilege to make device nodes; without it the other kinds still stand.
+    ::mknod(tree.pathOf("null-device").c_str(), S_IFCHR | 0666, ::makedev(1, 3));
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    EXPECT_EQ(statusOf(state), "Scan complete!");
+    EXPECT_EQ(state.filesScanned, 1u);
+    EXPECT_EQ(state.bytesScanned, 7u);
+    EXPECT_TRUE(state.results()->root->children.empty());
+}
+
+TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
+    FixtureTree tree;
+    tree.folder("mnt");
+    tree.file("outside.txt", 3);
+    if (::mount("quarvel-test", tree.pathOf("mnt").c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "no privilege to mount a file system here";
+    }
+    tree.file("mnt/inside.txt", 100);
+    tree.folder("mnt/deeper");
+    ScanState state;
+    scanToEnd(state, tree.path());
+    ::umount(tree.pathOf("mnt").c_str());
+
+    const FolderNode* mounted = childNamed(*state.results()->root, "mnt");
+    ASSERT_NE(mounted, nullptr);
+    EXPECT_EQ(mounted->totalSize, 0u);
+    EXPECT_TRUE(mounted->children.empty());
+    EXPECT_FALSE(mounted->unreadable) << "left out on purpose, not for want of rights";
+    EXPECT_EQ(state.results()->unreadableFolders, 0u);
+    EXPECT_EQ(state.filesScanned, 1u);
+    EXPECT_EQ(state.bytesScanned, 3u);
+}
+
+TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
+    FixtureTree tree;
+    const std::string name(200, 'n');
+    const std::string deepest = tree.chain("long", name, 25, 1, threshold + 1);
+    ASSERT_GT(deepest.size(), static_cast<std::size_t>(PATH_MAX));
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    EXPECT_EQ(statusOf(state), "Scan complete!");
+    EXPECT_EQ(state.filesScanned, 26u);
+    const FolderNode* folder = childNamed(*childNamed(*state.results()->root, "long"), name);
+    for (int level = 0; level < 24 && folder != nullptr; ++level) {
+        EXPECT_EQ(folder->fileCount, static_cast<std::uint64_t>(26 - level)) << level;
+        folder = childNamed(*folder, name);
+    }
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->path(), deepest);
+    EXPECT_EQ(folder->fileCount, 2u);
+    ASSERT_EQ(state.results()->largeFiles.size(), 1u);
+    EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "/deepest.bin");
+    expectWellFormed(*state.results()->root);
+}
+
+TEST(ScanWorkerTest, AHundredThousandNestedFoldersScanAndAreFreed) {
+    constexpr int depth = 100000;
+    FixtureTree tree;
+    tree.chain("deep", "d", depth, 0, threshold + 1);
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    std::weak_ptr<FolderNode> kept;
+    {
+        const auto results = state.results();
+        ASSERT_EQ(results->largeFiles.size(), 1u);
+        const FolderNode* folder = childNamed(*results->root, "deep");
+        int level = 0;
+        while (folder != nullptr && (folder = childNamed(*folder, "d")) != nullptr) {
+            ++level;
+            if (level == depth) {
+                EXPECT_EQ(folder->fileCount, 1u);
+                EXPECT_EQ(folder->path() + "/",
+                          results->largeFiles[0].path.substr(0, results->largeFiles[0].path.rfind('/') + 1));
+            }
+        }
+        EXPECT_EQ(level, depth);
+        EXPECT_EQ(results->root->fileCount, 1u);
+        kept = results->root;
+    }
+    state.resetResults();
+    state.waitForReleases();
+    EXPECT_TRUE(kept.expired());
+}
+
+// Everything a scan publishes, compared field by field with another scan's.
+void expectSameFolders(const FolderNode& expected, const FolderNode& got) {
+    std::vector<std::pair<const FolderNode*, const FolderNode*>> pairs{{&expected, &got}};
+    while (!pairs.empty()) {
+        const auto [a, b] = pairs.back();
+        pairs.pop_back();
+        const std::string where = a->path();
+        ASSERT_EQ(a->name, b->name) << where;
+        EXPECT_EQ(a->path(), b->path());
+        EXPECT_EQ(a->totalSize, b->totalSize) << where;
+        EXPECT_EQ(a->fileCount, b->fileCount) << where;
+        EXPECT_EQ(a->categorySize, b->categorySize) << where;
+        EXPECT_EQ(a->unreadable, b->unreadable) << where;
+        ASSERT_EQ(a->children.size(), b->children.size()) << where;
+        for (std::size_t i = 0; i < a->children.size(); ++i) {
+            EXPECT_EQ(b->children[i]->parent, b) << where;
+            pairs.push_back({a->children[i].get(), b->children[i].get()});
+        }
+    }
+}
+
+// The path of the first entry named `one` or `other` in a depth-first walk
+// that takes each folder's entries in the order the file system lists them.
+std::string firstInPreOrder(const std::string& folder, const std::string& one, const std::string& other) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string path = folder + "/" + name;
+        if (name == one || name == other) {
+            found = path;
+        } else if (entry->d_type == DT_DIR && name != "." && name != "..") {
+            found = firstInPreOrder(path, one, other);
+        }
+        if (!found.empty()) {
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
+    FixtureTree tree;
+    for (int top = 0; top < 6; ++top) {
+        const std::string folder = std::string("t").append(std::to_string(top));
+        for (int inner = 0; inner < 5; ++inner) {
+            const std::string sub = std::string(folder).append("/s").append(std::to_string(inner));
+            tree.file(sub + "/doc.pdf", 1000 + top);
+            tree.file(sub + "/clip.MP4", 2000 + inner);
+            tree.file(sub + "/leaf/x.log", 10);
+            // Equal sizes everywhere: their order comes from their paths alone.
+            tree.file(sub + "/big.bin", threshold + 1 + (inner % 2));
+        }
+        tree.chain(folder + "/deep", "d", 70, 1);
+    }
+    // Names of one file in many folders: it counts under the first in pre-order.
+    tree.file("t5/s4/shared.bin", threshold + 7);
+    for (const char* name : {"t0/s0/link.bin", "t3/link.bin", "t1/s2/leaf/link.bin", "link.bin"}) {
+        tree.hardLink(name, "t5/s4/shared.bin");
+    }
+    tree.symlink("t2/to-t0", "../t0");
+    ScanState state;
+    state.startScan(tree.path(), 1);
+    waitForEnd(state);
+    const auto sequential = state.results();
+    const std::uint64_t files = state.filesScanned;
+    const std::uint64_t bytes = state.bytesScanned;
+    // The largest file, under the first of its names in the file system's own order.
+    ASSERT_FALSE(sequential->largeFiles.empty());
+    EXPECT_EQ(sequential->largeFiles[0].path, firstInPreOrder(tree.path(), "shared.bin", "link.bin"));
+
+    for (int run = 0; run < 25; ++run) {
+        state.startScan(tree.path(), 2 + run % 7);
+        waitForEnd(state);
+        const auto parallel = state.results();
+        EXPECT_EQ(state.filesScanned, files) << run;
+        EXPECT_EQ(state.bytesScanned, bytes) << run;
+        EXPECT_EQ(statusOf(state), "Scan complete!");
+        EXPECT_EQ(parallel->unreadableFolders, sequential->unreadableFolders);
+        for (const auto& [id, row] : sequential->categories) {
+            EXPECT_EQ(parallel->categories.at(id).totalSize, row.totalSize) << run;
+            EXPECT_EQ(parallel->categories.at(id).fileCount, row.fileCount) << run;
+        }
+        ASSERT_EQ(parallel->largeFiles.size(), sequential->largeFiles.size());
+        for (std::size_t i = 0; i < sequential->largeFiles.size(); ++i) {
+            EXPECT_EQ(parallel->largeFiles[i].path, sequential->largeFiles[i].path) << run << " " << i;
+            EXPECT_EQ(parallel->largeFiles[i].size, sequential->largeFiles[i].size);
+            EXPECT_EQ(parallel->largeFiles[i].category, sequential->largeFiles[i].category);
+        }
+        expectSameFolders(*sequential->root, *parallel->root);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesOn) {
+    FixtureTree tree;
+    tree.file("locked/hidden.txt", 100);
+    tree.file("list-only/unreadable.txt", 1000);
+    tree.file("list-only/sub/deeper.txt", 10000);
+    tree.file("open/seen.txt", 5);
+    tree.file("top.txt", 2);
+    tree.setMode("locked", 0000);
+    tree.setMode("list-only", 0444);
+    const std::string root = tree.path();
+
+    const auto failures = runUnprivileged([&root] {
+        Failures f;
+        ScanState state;
+        scanToEnd(state, root);
+        f.expect(statusOf(state) == "Scan complete!", "status: " + statusOf(state));
+        f.expect(state.filesScanned == 2, "files: " + std::to_string(state.filesScanned));
+        f.expect(state.bytesScanned == 7, "bytes: " + std::to_string(state.bytesScanned));
+        const FolderNode* locked = childNamed(*state.results()->root, "locked");
+        f.expect(locked != nullptr && locked->totalSize == 0 && locked->children.empty(), "locked folder");
+        const FolderNode* listOnly = childNamed(*state.results()->root, "list-only");
+        f.expect(listOnly != nullptr && listOnly->totalSize == 0, "list-only folder");
+        if (listOnly != nullptr) {
+            const FolderNode* sub = childNamed(*listOnly, "sub");
+            f.expect(sub != nullptr && sub->totalSize == 0 && sub->children.empty(), "list-only/sub");
+        }
+        const FolderNode* open = childNamed(*state.results()->root, "open");
+        f.expect(open != nullptr && open->totalSize == 5, "open folder");
+        return f.text;
+    });
+    if (!failures) {
+        GTEST_SKIP() << "cannot run as an unprivileged user, and root may open every folder";
+    }
+    EXPECT_EQ(*failures, "");
+}
+
+TEST(ScanWorkerTest, AThreadThatCannotStartLeavesNoScanRunningAndSaysSo) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "lowering the thread limit needs a child process that root can move to another user";
+    }
+    FixtureTree tree;
+    const std::string root = tree.path();
+    const auto failures = runUnprivileged([&root] {
+        Failures f;
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
+            return std::string("setrlimit failed");
+        }
+        ScanState state;
+        state.startScan(root);
+        f.expect(!state.scanning, "still scanning");
+        f.expect(statusOf(state) == scanThreadFailedText, "status: " + statusOf(state));
+        f.expect(state.results()->root == nullptr, "a root was published");
+        state.stopScan();
+        return f.text;
+    });
+    if (!failures) {
+        GTEST_SKIP() << "cannot run as an unprivileged user, whose thread limit applies";
+    }
+    EXPECT_EQ(*failures, "");
+}
+
+} // namespace
