@@ -8,6 +8,7 @@
 #include "scan_helpers.h"
 #include "scoped_mount.h"
 #include "unprivileged.h"
+#include "unprivileged_scan.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -405,10 +406,7 @@ TEST(ScanTotalsTest, FoldersThatCannotBeReadAreMarkedCountedAndTheWalkGoesOn) {
     tree.setMode("enter-only", 0111);
     const std::string root = tree.path();
 
-    const auto failures = runUnprivileged([&root] {
-        Failures f;
-        ScanState state;
-        scanToEnd(state, root);
+    expectUnprivilegedScan(root, [&root](ScanState& state, Failures& f) {
         f.expect(state.statusText() == "Scan complete!", "status: " + state.statusText());
         f.text += differences(state, accountFor(root));
         // What the account must come to, written out: the three closed
@@ -423,37 +421,22 @@ TEST(ScanTotalsTest, FoldersThatCannotBeReadAreMarkedCountedAndTheWalkGoesOn) {
         const FolderNode* open = childNamed(*results->root, "open");
         f.expect(open != nullptr && !open->unreadable && open->totalSize == 12, "open");
         f.expect(!results->root->unreadable, "root");
-        return f.text;
     });
-    if (!failures) {
-        GTEST_SKIP() << "cannot run as an unprivileged user, and root may read every folder";
-    }
-    EXPECT_EQ(*failures, "");
 }
 
 TEST(ScanTotalsTest, ARootThatCannotBeReadIsItselfMarked) {
     FixtureTree tree;
     tree.file("closed/inside.txt", 10);
     tree.setMode("closed", 0000);
-    const std::string closed = tree.pathOf("closed");
-    const std::string missing = tree.pathOf("missing");
 
-    const auto failures = runUnprivileged([&closed, &missing] {
-        Failures f;
-        for (const std::string& root : {closed, missing}) {
-            ScanState state;
-            scanToEnd(state, root);
+    for (const std::string& root : {tree.pathOf("closed"), tree.pathOf("missing")}) {
+        expectUnprivilegedScan(root, [&root](ScanState& state, Failures& f) {
             const auto results = state.results();
             f.expect(results->root != nullptr && results->root->unreadable, root + ": root not marked");
             f.expect(results->unreadableFolders == 1, root + ": count");
             f.expect(state.filesScanned == 0, root + ": files");
-        }
-        return f.text;
-    });
-    if (!failures) {
-        GTEST_SKIP() << "cannot run as an unprivileged user, and root may read every folder";
+        });
     }
-    EXPECT_EQ(*failures, "");
 }
 
 TEST(ScanTotalsTest, NamesKeepEveryByte) {

@@ -5,6 +5,7 @@
 #include "fixture_tree.h"
 #include "scan_helpers.h"
 #include "unprivileged.h"
+#include "unprivileged_scan.h"
 
 #include <cstdint>
 #include <dirent.h>
@@ -258,12 +259,8 @@ TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesO
     tree.file("top.txt", 2);
     tree.setMode("locked", 0000);
     tree.setMode("list-only", 0444);
-    const std::string root = tree.path();
 
-    const auto failures = runUnprivileged([&root] {
-        Failures f;
-        ScanState state;
-        scanToEnd(state, root);
+    expectUnprivilegedScan(tree.path(), [](ScanState& state, Failures& f) {
         f.expect(statusOf(state) == "Scan complete!", "status: " + statusOf(state));
         f.expect(state.filesScanned == 2, "files: " + std::to_string(state.filesScanned));
         f.expect(state.bytesScanned == 7, "bytes: " + std::to_string(state.bytesScanned));
@@ -277,12 +274,7 @@ TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesO
         }
         const FolderNode* open = childNamed(*state.results()->root, "open");
         f.expect(open != nullptr && open->totalSize == 5, "open folder");
-        return f.text;
     });
-    if (!failures) {
-        GTEST_SKIP() << "cannot run as an unprivileged user, and root may open every folder";
-    }
-    EXPECT_EQ(*failures, "");
 }
 
 TEST(ScanWorkerTest, AThreadThatCannotStartLeavesNoScanRunningAndSaysSo) {
