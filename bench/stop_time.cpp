@@ -6,7 +6,8 @@
 // scan starts, so that freeing it does not compete with the walk.
 //
 // usage: quarvel-stop-time [--threads N] PATH [K]   (K stops, default 9)
-// prints: "full scan S s; stopScan median M ms, longest L ms over K stops"
+// prints: "full scan S s; stopScan median M ms, longest L ms over K stops
+//          (in order: T1 T2 ... TK ms)"
 
 #include "scan/scan_state.h"
 
@@ -82,10 +83,17 @@ int main(int argc, char** argv) {
         state.stopScan();
         stopMs.push_back(millisecondsSince(stopStart));
     }
+    std::string inOrder;
+    for (const double ms : stopMs) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, inOrder.empty() ? "%.1f" : " %.1f", ms);
+        inOrder += figure;
+    }
     std::sort(stopMs.begin(), stopMs.end());
     const double median = stopMs[stopMs.size() / 2];
     const double longest = stopMs.back();
-    std::printf("full scan %.2f s; stopScan median %.1f ms, longest %.1f ms over %u stops\n", fullMs / 1000,
-                median, longest, stops);
+    std::printf(
+        "full scan %.2f s; stopScan median %.1f ms, longest %.1f ms over %u stops (in order: %s ms)\n",
+        fullMs / 1000, median, longest, stops, inOrder.c_str());
     return 0;
 }
