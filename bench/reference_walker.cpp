@@ -23,6 +23,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -136,7 +137,12 @@ class SharedWalk {
         std::vector<Totals> perThread(threads);
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < threads; ++i) {
-            helpers.emplace_back(&SharedWalk::work, this, std::ref(perThread[i]));
+            try {
+                helpers.emplace_back(&SharedWalk::work, this, std::ref(perThread[i]));
+            } catch (const std::system_error& error) {
+                std::fprintf(stderr, "quarvel-reference-walker: %u threads only: %s\n", i, error.what());
+                break;
+            }
         }
         work(perThread[0]);
         for (std::thread& helper : helpers) {
