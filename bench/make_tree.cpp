@@ -61,6 +61,15 @@ bool makeFile(int folder, const std::string& name, std::uint64_t size) {
     return sized;
 }
 
+// A folder's descriptor, or -1 once the reason is said.
+int openFolder(const std::string& path) {
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        std::perror(path.c_str());
+    }
+    return folder;
+}
+
 int makeMixedTree(const std::string& root) {
     Random random;
     std::vector<std::string> folders{root};
@@ -70,9 +79,8 @@ int makeMixedTree(const std::string& root) {
     // top, so that no branch dies early) until the count is reached.
     for (std::size_t next = 0; next < folders.size(); ++next) {
         const std::string path = folders[next];
-        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder = openFolder(path);
         if (folder < 0) {
-            std::perror(path.c_str());
             return 1;
         }
         const int subfolders = static_cast<int>(next < 1000 ? 2 + random.below(8) : random.below(10));
@@ -150,9 +158,8 @@ int makeFolderHeavyTree(const std::string& root) {
     // Breadth first, so the tree is only six levels deep.
     for (std::size_t next = 0; next < folders.size(); ++next) {
         const std::string path = folders[next];
-        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder = openFolder(path);
         if (folder < 0) {
-            std::perror(path.c_str());
             return 1;
         }
         for (int i = 0; i < heavyFanOut && folders.size() <= heavyFolderCount; ++i) {
