@@ -1,10 +1,16 @@
-// Generates the benchmark tree: the same tree on every run, at least
-// 1,000,000 files in at least 100,000 folders, most of them empty, some
-// sparse, a few large sparse ones, with mixed extensions, some hard links and
-// some symbolic links. Refuses to write into an existing folder it did not
-// make; a finished tree is left as it is.
+// Generates the benchmark trees, the same on every run:
+// - by default, at least 1,000,000 files in at least 100,000 folders, most of
+//   them empty, some sparse, a few large sparse ones, with mixed extensions,
+//   some hard links and some symbolic links;
+// - with --folders, 200,000 folders (ten subfolders each, breadth first) and
+//   20,000 empty files, one in every tenth folder: what a scan keeps per
+//   folder shows;
+// - with --chain, a chain of 100,000 nested folders, made relative to the
+//   folder above, so that neither recursion nor the length of a path limits it.
+// Refuses to write into an existing folder it did not make; a finished tree
+// is left as it is.
 //
-// usage: quarvel-make-tree DIR
+// usage: quarvel-make-tree [--folders | --chain] DIR
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +29,11 @@ constexpr int bulkFolderCount = 5; // folders with thousands of entries, listed 
 constexpr int bulkFolderFiles = 20000;
 constexpr int linkCount = 1000;
 constexpr const char* finishedMarker = ".quarvel-bench-tree";
+constexpr std::size_t heavyFolderCount = 200000; // below the root
+constexpr int heavyFanOut = 10;
+constexpr int heavyFileCount = 20000;
+constexpr std::size_t heavyFileEvery = 10; // one file in every tenth folder
+constexpr int chainDepth = 100000;
 
 // A fixed-seed generator whose sequence is the same on every platform.
 struct Random {
@@ -50,23 +61,16 @@ bool makeFile(int folder, const std::string& name, std::uint64_t size) {
     return sized;
 }
 
-} // namespace
+// A folder's descriptor, or -1 once the reason is said.
+int openFolder(const std::string& path) {
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        std::perror(path.c_str());
+    }
+    return folder;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quarvel-make-tree DIR\n");
-        return 2;
-    }
-    const std::string root = argv[1];
-    if (access((root + "/" + finishedMarker).c_str(), F_OK) == 0) {
-        std::printf("make-tree: %s is already there\n", root.c_str());
-        return 0;
-    }
-    if (mkdir(root.c_str(), 0755) != 0) {
-        std::perror(("make-tree: cannot make " + root + " (it must not exist yet)").c_str());
-        return 1;
-    }
-
+int makeMixedTree(const std::string& root) {
     Random random;
     std::vector<std::string> folders{root};
     std::vector<std::string> someFiles; // hard and symbolic links point at these
@@ -75,9 +79,8 @@ int main(int argc, char** argv) {
     // top, so that no branch dies early) until the count is reached.
     for (std::size_t next = 0; next < folders.size(); ++next) {
         const std::string path = folders[next];
-        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder = openFolder(path);
         if (folder < 0) {
-            std::perror(path.c_str());
             return 1;
         }
         const int subfolders = static_cast<int>(next < 1000 ? 2 + random.below(8) : random.below(10));
@@ -144,11 +147,83 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    std::printf("make-tree: %zu folders, %llu files, %d hard and %d symbolic links in %s\n", folders.size(),
+                static_cast<unsigned long long>(files), linkCount, linkCount, root.c_str());
+    return 0;
+}
+
+int makeFolderHeavyTree(const std::string& root) {
+    std::vector<std::string> folders{root};
+    int files = 0;
+    // Breadth first, so the tree is only six levels deep.
+    for (std::size_t next = 0; next < folders.size(); ++next) {
+        const std::string path = folders[next];
+        const int folder = openFolder(path);
+        if (folder < 0) {
+            return 1;
+        }
+        for (int i = 0; i < heavyFanOut && folders.size() <= heavyFolderCount; ++i) {
+            const std::string name = "dir" + std::to_string(folders.size());
+            if (mkdirat(folder, name.c_str(), 0755) != 0) {
+                std::perror(name.c_str());
+                return 1;
+            }
+            folders.push_back(path + "/" + name);
+        }
+        if (next % heavyFileEvery == 0 && files < heavyFileCount &&
+            !makeFile(folder, "file" + std::to_string(files++) + ".txt", 0)) {
+            std::perror(path.c_str());
+            return 1;
+        }
+        close(folder);
+    }
+    std::printf("make-tree: %zu folders, %d files in %s\n", folders.size(), files, root.c_str());
+    return 0;
+}
+
+int makeChain(const std::string& root) {
+    int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; depth < chainDepth && folder >= 0; ++depth) {
+        const int next =
+            mkdirat(folder, "d", 0755) == 0 ? openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(folder);
+        folder = next;
+    }
+    if (folder < 0) {
+        std::perror(("make-tree: cannot make the chain in " + root).c_str());
+        return 1;
+    }
+    close(folder);
+    std::printf("make-tree: a chain of %d nested folders in %s\n", chainDepth, root.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if ((argc != 2 && argc != 3) || (argc == 3 && mode != "--folders" && mode != "--chain")) {
+        std::fprintf(stderr, "usage: quarvel-make-tree [--folders | --chain] DIR\n");
+        return 2;
+    }
+    const std::string root = argv[argc - 1];
+    if (access((root + "/" + finishedMarker).c_str(), F_OK) == 0) {
+        std::printf("make-tree: %s is already there\n", root.c_str());
+        return 0;
+    }
+    if (mkdir(root.c_str(), 0755) != 0) {
+        std::perror(("make-tree: cannot make " + root + " (it must not exist yet)").c_str());
+        return 1;
+    }
+    const int made = mode == "--folders" ? makeFolderHeavyTree(root)
+                     : mode == "--chain" ? makeChain(root)
+                                         : makeMixedTree(root);
+    if (made != 0) {
+        return made;
+    }
     if (!makeFile(AT_FDCWD, root + "/" + finishedMarker, 0)) {
         std::perror(finishedMarker);
         return 1;
     }
-    std::printf("make-tree: %zu folders, %llu files, %d hard and %d symbolic links in %s\n", folders.size(),
-                static_cast<unsigned long long>(files), linkCount, linkCount, root.c_str());
     return 0;
 }

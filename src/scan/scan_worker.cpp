@@ -70,6 +70,28 @@ struct Tally {
     std::vector<LinkedFile> linkedFiles;
     std::uint64_t entriesSeen = 0;
 
+    // The path of `folder`'s entry `name` for the status text, built from
+    // the folder whose entry was shown last: the next is mostly that folder
+    // or one below it, so a walk down a deep chain stays linear in depth.
+    std::string statusPathOf(const FolderNode& folder, std::string_view name) {
+        std::vector<const FolderNode*> below;
+        const FolderNode* ancestor = &folder;
+        for (; ancestor != nullptr && ancestor != statusFolder; ancestor = ancestor->parent) {
+            below.push_back(ancestor);
+        }
+        if (ancestor == nullptr) {
+            statusFolderPath = below.back()->name;
+            below.pop_back();
+        }
+        for (auto step = below.rbegin(); step != below.rend(); ++step) {
+            appendPathComponent(statusFolderPath, (*step)->name);
+        }
+        statusFolder = &folder;
+        std::string path = statusFolderPath;
+        appendPathComponent(path, name);
+        return path;
+    }
+
     void addFile(FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
         const auto index = static_cast<std::size_t>(category);
         categoryBytes[index] += size;
@@ -99,6 +121,9 @@ struct Tally {
         largeFiles.push_back(std::move(entry));
         std::push_heap(largeFiles.begin(), largeFiles.end(), largerFile);
     }
+
+    const FolderNode* statusFolder = nullptr;
+    std::string statusFolderPath;
 };
 
 // A folder waiting to be listed, with the open folder that listed it; the
@@ -109,11 +134,11 @@ struct PendingFolder {
 };
 
 // Lists folders on several threads. Each folder is listed by one thread,
-// which alone fills in its own totals and children, in its listing's order;
-// folders waiting to be listed sit on one shared stack, so no thread idles
-// while any wait, and the most recently found go first, which keeps few
-// folders open. Totals are rolled up, hard links settled and the large
-// files merged once every thread has ended.
+// which alone fills in its own totals and children, in its listing's order.
+// A thread goes on with the first subfolder it found; the others wait on
+// one shared stack, so no thread idles while any wait, and the most
+// recently found go first, which keeps few folders open. Totals are rolled up, hard links settled and the
+// large files merged once every thread has ended.
 class FolderWalk {
   public:
     FolderWalk(ScanState& state, std::string rootPath, FolderNode& root)
@@ -147,7 +172,7 @@ class FolderWalk {
     bool shouldEnd() const { return state.stopRequested || ranOutOfMemory; }
 
     void work(Tally& tally) {
-        bool listing = false;
+        bool busyHere = false;
         try {
             for (;;) {
                 PendingFolder folder;
@@ -161,23 +186,30 @@ class FolderWalk {
                     folder = std::move(pending.back());
                     pending.pop_back();
                     ++busy;
+                    busyHere = true;
                 }
-                listing = true;
-                listFolder(folder, tally);
-                listing = false;
+                // Down a chain of single folders, handing each level to
+                // another thread would only make the threads wait in turn.
+                while (folder.node != nullptr && !shouldEnd()) {
+                    PendingFolder next = listFolder(folder, tally);
+                    folder = std::move(next);
+                }
                 std::lock_guard lock(mutex);
                 --busy;
+                busyHere = false;
                 changed.notify_all();
             }
         } catch (const std::bad_alloc&) {
             std::lock_guard lock(mutex);
             ranOutOfMemory = true;
-            busy -= listing ? 1 : 0;
+            busy -= busyHere ? 1 : 0;
             changed.notify_all();
         }
     }
 
-    void listFolder(PendingFolder& pendingFolder, Tally& tally) {
+    // Lists one folder; returns the first subfolder it found, for this
+    // thread to list next, and shares the others.
+    PendingFolder listFolder(PendingFolder& pendingFolder, Tally& tally) {
         FolderNode& node = *pendingFolder.node;
         auto folder =
             std::make_shared<OpenFolder>(pendingFolder.parent ? pendingFolder.parent->openChild(node.name)
@@ -185,7 +217,7 @@ class FolderWalk {
         pendingFolder.parent.reset();
         if (!folder->isOpen()) {
             node.unreadable = folder->unreadable();
-            return;
+            return {};
         }
         std::vector<FolderEntry> entries;
         node.unreadable = !folder->list(entries, state.stopRequested);
@@ -198,7 +230,7 @@ class FolderWalk {
             // some thread examines, folders included (a tree of folders alone
             // shows its progress too).
             if (tally.entriesSeen++ % statusRefreshInterval == 0) {
-                state.setStatusText(pathOf(node, entry.name));
+                state.setStatusText(tally.statusPathOf(node, entry.name));
                 announceNewsNowAndThen();
             }
             if (entry.kind == EntryKind::Folder) {
@@ -224,12 +256,16 @@ class FolderWalk {
         node.children.shrink_to_fit();
         state.bytesScanned += bytes;
         state.filesScanned += files;
-        if (!found.empty()) {
+        if (found.empty()) {
+            return {};
+        }
+        if (found.size() > 1) {
             std::lock_guard lock(mutex);
             pending.insert(pending.end(), std::make_move_iterator(found.rbegin()),
-                           std::make_move_iterator(found.rend()));
+                           std::make_move_iterator(found.rend() - 1));
             changed.notify_all();
         }
+        return std::move(found.front());
     }
 
     // Shared by the threads, so that together they announce no more often
@@ -251,7 +287,7 @@ class FolderWalk {
     std::condition_variable changed;
     std::vector<PendingFolder> pending; // guarded by mutex
     unsigned busy = 0;                  // threads listing a folder; guarded by mutex
-    bool ranOutOfMemory = false;        // guarded by mutex once threads run
+    std::atomic<bool> ranOutOfMemory{false};
 };
 
 // The folders in pre-order: each before its children, children in the order
@@ -268,6 +304,48 @@ std::vector<FolderNode*> preOrder(FolderNode& root) {
         }
     }
     return order;
+}
+
+// Where a folder sits in pre-order.
+struct Place {
+    std::size_t index;
+    std::size_t end; // one past the last folder of its subtree
+    std::size_t depth;
+};
+
+// The places of the `wanted` folders, found in one pass over the tree that
+// keeps only theirs: a stop must not wait on a map of every folder gathered.
+std::unordered_map<const FolderNode*, Place> placesOf(const FolderNode& root,
+                                                      const std::unordered_set<const FolderNode*>& wanted) {
+    std::unordered_map<const FolderNode*, Place> places;
+    struct Visit {
+        const FolderNode* folder;
+        std::size_t nextChild;
+        bool wanted;
+    };
+    std::vector<Visit> path{{&root, 0, wanted.contains(&root)}};
+    if (path.back().wanted) {
+        places[&root] = {0, 0, 0};
+    }
+    std::size_t index = 1;
+    while (!path.empty()) {
+        Visit& visit = path.back();
+        if (visit.nextChild < visit.folder->children.size()) {
+            const FolderNode* child = visit.folder->children[visit.nextChild++].get();
+            const bool isWanted = wanted.contains(child);
+            if (isWanted) {
+                places[child] = {index, 0, path.size()};
+            }
+            ++index;
+            path.push_back({child, 0, isWanted});
+        } else {
+            if (visit.wanted) {
+                places.at(visit.folder).end = index;
+            }
+            path.pop_back();
+        }
+    }
+    return places;
 }
 
 struct Gathered {
@@ -298,24 +376,14 @@ Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies)
         // folder's subfolder k comes just before that subfolder in pre-order,
         // one listed after all of them just after its folder's subtree, and
         // there before the files of the folders around it.
-        struct Place {
-            std::size_t index;
-            std::size_t end; // one past the last folder of its subtree
-            std::size_t depth;
-        };
-        std::unordered_map<const FolderNode*, Place> places;
-        for (std::size_t i = order.size(); i-- > 0;) {
-            std::size_t end = i + 1;
-            if (!order[i]->children.empty()) {
-                end = places.at(order[i]->children.back().get()).end;
-            }
-            places[order[i]] = {i, end, 0};
-        }
-        for (const FolderNode* folder : order) {
-            if (folder->parent != nullptr) {
-                places[folder].depth = places.at(folder->parent).depth + 1;
+        std::unordered_set<const FolderNode*> wanted;
+        for (const LinkedFile& file : linked) {
+            wanted.insert(file.folder);
+            if (file.foldersBefore < file.folder->children.size()) {
+                wanted.insert(file.folder->children[file.foldersBefore].get());
             }
         }
+        const std::unordered_map<const FolderNode*, Place> places = placesOf(root, wanted);
         const auto keyOf = [&places](const LinkedFile& file) {
             const Place& place = places.at(file.folder);
             const std::size_t anchor = file.foldersBefore < file.folder->children.size()

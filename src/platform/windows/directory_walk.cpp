@@ -2,6 +2,7 @@
 
 #include "platform/windows/file_id_set.h"
 #include "platform/windows/folder_listing.h"
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <utility>
 #include <windows.h>
+#include <winioctl.h>
 
 namespace {
 
@@ -127,10 +129,39 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>
     return !handle->listing.failed();
 }
 
-bool isOnRotationalDisk(const std::string&) {
-    // Not asked on Windows yet (IOCTL_STORAGE_QUERY_PROPERTY with
-    // StorageDeviceSeekPenaltyProperty would tell): every disk is listed in parallel.
-    return false;
+bool isOnRotationalDisk(const std::string& path) {
+    std::wstring mountPoint(MAX_PATH + 1, L'\0');
+    if (!GetVolumePathNameW(toWide(path).c_str(), mountPoint.data(), static_cast<DWORD>(mountPoint.size()))) {
+        return false;
+    }
+    // The volume's own name reaches it wherever it is mounted, a drive
+    // letter or a folder; opened without its last backslash, it is the device.
+    std::wstring volume(MAX_PATH + 1, L'\0');
+    if (!GetVolumeNameForVolumeMountPointW(mountPoint.c_str(), volume.data(),
+                                           static_cast<DWORD>(volume.size()))) {
+        return false;
+    }
+    volume.resize(volume.find(L'\0'));
+    if (!volume.empty() && volume.back() == L'\\') {
+        volume.pop_back();
+    }
+    // No access asked: the query needs none, so it works without elevation.
+    const UniqueHandle device(CreateFileW(volume.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    if (!device) {
+        return false;
+    }
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceSeekPenaltyProperty;
+    query.QueryType = PropertyStandardQuery;
+    DEVICE_SEEK_PENALTY_DESCRIPTOR penalty{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(device.get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &penalty,
+                         sizeof penalty, &returned, nullptr) ||
+        returned < sizeof penalty) {
+        return false;
+    }
+    return penalty.IncursSeekPenalty != FALSE;
 }
 
 std::optional<std::string> folderListingError(const std::string& path) {
