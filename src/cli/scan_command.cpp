@@ -7,20 +7,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
 
-bool parseDepth(const std::string& text, int& depth) {
+// Whether `text` is the whole number `value`, from `least` to `most`.
+template <typename Number>
+bool parseWholeNumber(const std::string& text, Number& value, Number least, Number most) {
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, depth);
-    return error == std::errc() && stop == end && depth >= -1;
-}
-
-bool parseThreads(const std::string& text, unsigned& threads) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, threads);
-    return error == std::errc() && stop == end && threads >= 1 && threads <= 1024;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && value >= least && value <= most;
 }
 
 std::string formatted(const char* format, auto... values) {
@@ -191,12 +188,12 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
         return std::string();
     };
     const auto depth = [&options](const std::string& value) {
-        return parseDepth(value, options.depth)
+        return parseWholeNumber(value, options.depth, -1, std::numeric_limits<int>::max())
                    ? std::string()
                    : "--depth needs a whole number from -1 up, not '" + value + "'";
     };
     const auto threads = [&options](const std::string& value) {
-        return parseThreads(value, options.threads)
+        return parseWholeNumber(value, options.threads, 1u, 1024u)
                    ? std::string()
                    : "--threads needs a whole number from 1 to 1024, not '" + value + "'";
     };
