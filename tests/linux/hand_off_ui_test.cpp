@@ -1,12 +1,12 @@
 // The views handing paths to the desktop's file manager, seen through
 // stand-in helper programs on PATH, which only Linux's hand-off runs.
 #include "app/app_state.h"
+#include "drive_fixture.h"
 #include "stand_in_helpers.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,16 +19,6 @@ void publishTree(AppState& app, std::shared_ptr<FolderNode> root) {
 
 void publishFiles(AppState& app, std::vector<LargeFileEntry> files) {
     app.scan.publish(emptyCategoryRows(), std::move(files), nullptr);
-}
-
-// Fixed capacity figures that the frame's periodic refresh leaves alone.
-void setDrive(AppState& app, float totalGb, float usedGb, float usedPercent) {
-    app.driveStatus.totalGb = totalGb;
-    app.driveStatus.usedGb = usedGb;
-    app.driveStatus.freeGb = totalGb - usedGb;
-    app.driveStatus.usedPercent = usedPercent;
-    app.driveStatus.queried = true;
-    app.driveStatus.lastQuery = std::chrono::steady_clock::now() + std::chrono::hours(1);
 }
 
 // The tree-node item of the folder named `name` in the last frame.

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "drive_fixture.h"
 #include "fixture_tree.h"
 #include "platform/volume.h"
 #include "platform/wording.h"
@@ -18,16 +19,6 @@ const std::string scanButton = scanButtonText(systemDrivePath());
 constexpr UiDriver::Color paneBackground{31, 31, 38}; // the theme's child background (0.12, 0.12, 0.15)
 constexpr UiDriver::Color blue{64, 140, 242};
 constexpr UiDriver::Color red{230, 77, 51};
-
-// Fixed capacity figures that the frame's periodic refresh leaves alone.
-void setDrive(AppState& app, float totalGb, float usedGb, float usedPercent) {
-    app.driveStatus.totalGb = totalGb;
-    app.driveStatus.usedGb = usedGb;
-    app.driveStatus.freeGb = totalGb - usedGb;
-    app.driveStatus.usedPercent = usedPercent;
-    app.driveStatus.queried = true;
-    app.driveStatus.lastQuery = std::chrono::steady_clock::now() + std::chrono::hours(1);
-}
 
 ImGuiWindow* childWindow(const std::string& name) {
     for (ImGuiWindow* window : GImGui->Windows) {
