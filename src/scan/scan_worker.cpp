@@ -137,8 +137,9 @@ struct PendingFolder {
 // which alone fills in its own totals and children, in its listing's order.
 // A thread goes on with the first subfolder it found; the others wait on
 // one shared stack, so no thread idles while any wait, and the most
-// recently found go first, which keeps few folders open. Totals are rolled up, hard links settled and the
-// large files merged once every thread has ended.
+// recently found go first, which keeps few folders open. Totals are rolled
+// up, hard links settled and the large files merged once every thread has
+// ended.
 class FolderWalk {
   public:
     FolderWalk(ScanState& state, std::string rootPath, FolderNode& root)
