@@ -73,6 +73,13 @@ class OpenFolder {
     std::unique_ptr<Handle> handle;
 };
 
+// Lets the process keep open as many folders as the system allows it. A walk
+// keeps a folder open while subfolders it listed wait to be listed, so going
+// down a deep tree holds about one handle per level, and a small default
+// limit (often 1024 descriptors) would make every folder past it
+// unreadable. Any thread; a second call changes nothing.
+void allowManyOpenFolders();
+
 // Whether the storage holding `path` reports itself as a spinning disk, on
 // which listing folders in parallel only makes the head seek; false when it
 // cannot be told.

@@ -435,6 +435,7 @@ void scanWorker(ScanState& state, std::string rootPath, unsigned threads) {
     try {
         auto root = std::make_shared<FolderNode>();
         root->name = rootPath;
+        allowManyOpenFolders();
         FolderWalk walk(state, rootPath, *root);
         walk.run(threads);
         outOfMemory = walk.outOfMemory();

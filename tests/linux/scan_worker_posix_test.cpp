@@ -1,7 +1,8 @@
 // The scan on what POSIX systems alone have or show: special files, mount
 // points, paths beyond PATH_MAX, links to the root and link loops, folders
-// closed to an unprivileged user, a thread limit, trees deeper than a Windows
-// path can reach, and parallel walks checked against readdir's own order.
+// closed to an unprivileged user, a thread limit, a small limit of open files,
+// trees deeper than a Windows path can reach, and parallel walks checked
+// against readdir's own order.
 #include "fixture_tree.h"
 #include "scan_helpers.h"
 #include "unprivileged.h"
@@ -148,6 +149,67 @@ TEST(ScanWorkerTest, AHundredThousandNestedFoldersScanAndAreFreed) {
     state.resetResults();
     state.waitForReleases();
     EXPECT_TRUE(kept.expired());
+}
+
+// Lowers the soft limit on open descriptors for as long as it lives.
+class LowOpenFileLimit {
+  public:
+    explicit LowOpenFileLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const rlimit low{soft, saved.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    }
+    ~LowOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    LowOpenFileLimit(const LowOpenFileLimit&) = delete;
+    LowOpenFileLimit& operator=(const LowOpenFileLimit&) = delete;
+
+  private:
+    rlimit saved{};
+};
+
+// The name the file system lists first in `folder`.
+std::string firstListed(const std::string& folder) {
+    std::string first;
+    DIR* listing = ::opendir(folder.c_str());
+    while (const dirent* entry = listing != nullptr ? ::readdir(listing) : nullptr) {
+        if (std::string name = entry->d_name; name != "." && name != "..") {
+            first = std::move(name);
+            break;
+        }
+    }
+    if (listing != nullptr) {
+        ::closedir(listing);
+    }
+    return first;
+}
+
+TEST(ScanWorkerTest, ADeepTreeIsScannedWholeUnderASmallLimitOfOpenFiles) {
+    // At every level the walk goes on down the subfolder listed first while
+    // its two siblings, each with a file, wait: one folder held open per level.
+    constexpr int depth = 300;
+    FixtureTree tree;
+    std::string level;
+    for (int i = 0; i < depth; ++i) {
+        for (const char* name : {"a", "b", "c"}) {
+            tree.folder(level + name);
+        }
+        const std::string down = firstListed(tree.pathOf(level.empty() ? "." : level));
+        for (const char* name : {"a", "b", "c"}) {
+            if (name != down) {
+                tree.file(level + name + "/f.txt", 1000);
+            }
+        }
+        level += down + "/";
+    }
+    const LowOpenFileLimit limit(64);
+    for (const unsigned threads : {1u, 2u}) {
+        ScanState state;
+        state.startScan(tree.path(), threads);
+        waitForEnd(state);
+        EXPECT_EQ(state.results()->unreadableFolders, 0u) << threads;
+        EXPECT_EQ(state.filesScanned, 2u * depth) << threads;
+        EXPECT_EQ(state.results()->root->totalSize, 2000u * depth) << threads;
+    }
 }
 
 // Everything a scan publishes, compared field by field with another scan's.

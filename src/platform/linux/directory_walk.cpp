@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -152,6 +153,17 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>
             entry.name = name;
             complete = handle->examine(record, entry) && complete;
         }
+    }
+}
+
+// Up to the hard limit, which only the administrator sets. Descriptors past
+// 1023 are safe in this process: its one select() caller, GLFW, watches only
+// the display connection it opened at start.
+void allowManyOpenFolders() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
 

@@ -129,6 +129,9 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>
     return !handle->listing.failed();
 }
 
+// A process may hold millions of handles; there is no smaller default to raise.
+void allowManyOpenFolders() {}
+
 bool isOnRotationalDisk(const std::string& path) {
     std::wstring mountPoint(MAX_PATH + 1, L'\0');
     if (!GetVolumePathNameW(toWide(path).c_str(), mountPoint.data(), static_cast<DWORD>(mountPoint.size()))) {
