@@ -34,6 +34,10 @@ struct FolderEntry {
     // File only: the file has more than one name (hard links), so a walk
     // counts it once, by `identity`.
     bool linked = false;
+    // File only: the listing cannot tell whether the file has other names
+    // (it gives file ids but no link counts), so a walk keeps its
+    // `identity` in case another name turns up.
+    bool mayHaveOtherNames = false;
     FileIdentity identity;
     bool enter = false; // Folder only: a real folder, to be listed in turn
 };

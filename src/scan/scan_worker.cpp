@@ -61,6 +61,52 @@ struct LinkedFile {
     std::string name;
 };
 
+// Where a file that may have other names was met first by the threads. It
+// is counted there at once, the usual case, unless it is large or another
+// name turns up: then every name is settled after the walk as a linked
+// file's, and the count made here is taken back.
+struct FirstSighting {
+    FolderNode* folder;
+    std::uint64_t size;
+    std::uint32_t position;
+    std::uint32_t foldersBefore;
+    CategoryId category;
+    bool counted;   // counted at once
+    bool contested; // another name turned up
+};
+
+// The first sightings of every thread, by identity.
+class Sightings {
+  public:
+    // True when the file is to be counted at once: its first sighting, and
+    // not large (a large file's names are all settled after the walk, so the
+    // large-file lists never need to forget one).
+    bool countNow(const FileIdentity& identity, const FirstSighting& sighting) {
+        const std::lock_guard lock(mutex);
+        const auto [first, isNew] = byIdentity.try_emplace(identity, sighting);
+        if (isNew) {
+            first->second.counted = sighting.size <= largeFileThreshold;
+            return first->second.counted;
+        }
+        first->second.contested = true;
+        return false;
+    }
+
+    // After the walk: the sightings counted at once that another name
+    // contests.
+    template <typename Visit> void forEachContested(Visit visit) const {
+        for (const auto& [identity, sighting] : byIdentity) {
+            if (sighting.counted && sighting.contested) {
+                visit(identity, sighting);
+            }
+        }
+    }
+
+  private:
+    std::mutex mutex;
+    std::unordered_map<FileIdentity, FirstSighting, FileIdentityHash> byIdentity; // guarded by mutex
+};
+
 // What one thread gathers, merged with the others' once the walk is over.
 struct Tally {
     std::array<std::uint64_t, categoryCount> categoryBytes{};
@@ -168,6 +214,7 @@ class FolderWalk {
 
     bool outOfMemory() const { return ranOutOfMemory; }
     std::vector<Tally> tallies;
+    Sightings sightings;
 
   private:
     bool shouldEnd() const { return state.stopRequested || ranOutOfMemory; }
@@ -244,7 +291,11 @@ class FolderWalk {
                 }
             } else if (entry.kind == EntryKind::File) {
                 const CategoryId category = categoryOfFileName(entry.name);
-                if (entry.linked) {
+                if (entry.linked ||
+                    (entry.mayHaveOtherNames &&
+                     !sightings.countNow(entry.identity, {&node, entry.size, static_cast<std::uint32_t>(i),
+                                                          static_cast<std::uint32_t>(node.children.size()),
+                                                          category, false, false}))) {
                     tally.linkedFiles.push_back(
                         {&node, i, node.children.size(), entry.identity, entry.size, category, entry.name});
                     continue;
@@ -359,7 +410,7 @@ struct Gathered {
 // files with several names counted once, under their first name in
 // pre-order; each folder's totals rolled up into the folders above it; the
 // large files largest first.
-Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies) {
+Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies, const Sightings& sightings) {
     Gathered gathered;
     const std::vector<FolderNode*> order = preOrder(root);
     std::vector<LinkedFile> linked;
@@ -372,6 +423,19 @@ Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies)
         std::move(tally.linkedFiles.begin(), tally.linkedFiles.end(), std::back_inserter(linked));
         std::move(tally.largeFiles.begin(), tally.largeFiles.end(), std::back_inserter(gathered.largeFiles));
     }
+    sightings.forEachContested([&](const FileIdentity& identity, const FirstSighting& first) {
+        const auto index = static_cast<std::size_t>(first.category);
+        first.folder->totalSize -= first.size;
+        first.folder->fileCount -= 1;
+        first.folder->categorySize[index] -= first.size;
+        settled.categoryBytes[index] -= first.size;
+        settled.categoryFiles[index] -= 1;
+        state.bytesScanned -= first.size;
+        state.filesScanned -= 1;
+        // Not large, so its name is never needed.
+        linked.push_back(
+            {first.folder, first.position, first.foldersBefore, identity, first.size, first.category, {}});
+    });
     if (!linked.empty()) {
         // Where a sequential walk meets each file: a file listed before its
         // folder's subfolder k comes just before that subfolder in pre-order,
@@ -439,7 +503,7 @@ void scanWorker(ScanState& state, std::string rootPath, unsigned threads) {
         FolderWalk walk(state, rootPath, *root);
         walk.run(threads);
         outOfMemory = walk.outOfMemory();
-        Gathered gathered = settle(state, *root, walk.tallies);
+        Gathered gathered = settle(state, *root, walk.tallies, walk.sightings);
         state.publish(std::move(gathered.categories), std::move(gathered.largeFiles), std::move(root),
                       gathered.unreadableFolders);
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,7 @@
 // The scan on what POSIX systems alone have or show: special files, mount
 // points, paths beyond PATH_MAX, links to the root and link loops, folders
 // closed to an unprivileged user, a thread limit, a small limit of open files,
-// trees deeper than a Windows path can reach, and parallel walks checked
-// against readdir's own order.
+// and trees deeper than a Windows path can reach.
 #include "fixture_tree.h"
 #include "scan_helpers.h"
 #include "unprivileged.h"
@@ -209,106 +208,6 @@ TEST(ScanWorkerTest, ADeepTreeIsScannedWholeUnderASmallLimitOfOpenFiles) {
         EXPECT_EQ(state.results()->unreadableFolders, 0u) << threads;
         EXPECT_EQ(state.filesScanned, 2u * depth) << threads;
         EXPECT_EQ(state.results()->root->totalSize, 2000u * depth) << threads;
-    }
-}
-
-// Everything a scan publishes, compared field by field with another scan's.
-void expectSameFolders(const FolderNode& expected, const FolderNode& got) {
-    std::vector<std::pair<const FolderNode*, const FolderNode*>> pairs{{&expected, &got}};
-    while (!pairs.empty()) {
-        const auto [a, b] = pairs.back();
-        pairs.pop_back();
-        const std::string where = a->path();
-        ASSERT_EQ(a->name, b->name) << where;
-        EXPECT_EQ(a->path(), b->path());
-        EXPECT_EQ(a->totalSize, b->totalSize) << where;
-        EXPECT_EQ(a->fileCount, b->fileCount) << where;
-        EXPECT_EQ(a->categorySize, b->categorySize) << where;
-        EXPECT_EQ(a->unreadable, b->unreadable) << where;
-        ASSERT_EQ(a->children.size(), b->children.size()) << where;
-        for (std::size_t i = 0; i < a->children.size(); ++i) {
-            EXPECT_EQ(b->children[i]->parent, b) << where;
-            pairs.push_back({a->children[i].get(), b->children[i].get()});
-        }
-    }
-}
-
-// The path of the first entry named `one` or `other` in a depth-first walk
-// that takes each folder's entries in the order the file system lists them.
-std::string firstInPreOrder(const std::string& folder, const std::string& one, const std::string& other) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) {
-        return {};
-    }
-    std::string found;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        const std::string path = folder + "/" + name;
-        if (name == one || name == other) {
-            found = path;
-        } else if (entry->d_type == DT_DIR && name != "." && name != "..") {
-            found = firstInPreOrder(path, one, other);
-        }
-        if (!found.empty()) {
-            break;
-        }
-    }
-    ::closedir(listing);
-    return found;
-}
-
-TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
-    FixtureTree tree;
-    for (int top = 0; top < 6; ++top) {
-        const std::string folder = std::string("t").append(std::to_string(top));
-        for (int inner = 0; inner < 5; ++inner) {
-            const std::string sub = std::string(folder).append("/s").append(std::to_string(inner));
-            tree.file(sub + "/doc.pdf", 1000 + top);
-            tree.file(sub + "/clip.MP4", 2000 + inner);
-            tree.file(sub + "/leaf/x.log", 10);
-            // Equal sizes everywhere: their order comes from their paths alone.
-            tree.file(sub + "/big.bin", threshold + 1 + (inner % 2));
-        }
-        tree.chain(folder + "/deep", "d", 70, 1);
-    }
-    // Names of one file in many folders: it counts under the first in pre-order.
-    tree.file("t5/s4/shared.bin", threshold + 7);
-    for (const char* name : {"t0/s0/link.bin", "t3/link.bin", "t1/s2/leaf/link.bin", "link.bin"}) {
-        tree.hardLink(name, "t5/s4/shared.bin");
-    }
-    tree.symlink("t2/to-t0", "../t0");
-    ScanState state;
-    state.startScan(tree.path(), 1);
-    waitForEnd(state);
-    const auto sequential = state.results();
-    const std::uint64_t files = state.filesScanned;
-    const std::uint64_t bytes = state.bytesScanned;
-    // The largest file, under the first of its names in the file system's own order.
-    ASSERT_FALSE(sequential->largeFiles.empty());
-    EXPECT_EQ(sequential->largeFiles[0].path, firstInPreOrder(tree.path(), "shared.bin", "link.bin"));
-
-    for (int run = 0; run < 25; ++run) {
-        state.startScan(tree.path(), 2 + run % 7);
-        waitForEnd(state);
-        const auto parallel = state.results();
-        EXPECT_EQ(state.filesScanned, files) << run;
-        EXPECT_EQ(state.bytesScanned, bytes) << run;
-        EXPECT_EQ(statusOf(state), "Scan complete!");
-        EXPECT_EQ(parallel->unreadableFolders, sequential->unreadableFolders);
-        for (const auto& [id, row] : sequential->categories) {
-            EXPECT_EQ(parallel->categories.at(id).totalSize, row.totalSize) << run;
-            EXPECT_EQ(parallel->categories.at(id).fileCount, row.fileCount) << run;
-        }
-        ASSERT_EQ(parallel->largeFiles.size(), sequential->largeFiles.size());
-        for (std::size_t i = 0; i < sequential->largeFiles.size(); ++i) {
-            EXPECT_EQ(parallel->largeFiles[i].path, sequential->largeFiles[i].path) << run << " " << i;
-            EXPECT_EQ(parallel->largeFiles[i].size, sequential->largeFiles[i].size);
-            EXPECT_EQ(parallel->largeFiles[i].category, sequential->largeFiles[i].category);
-        }
-        expectSameFolders(*sequential->root, *parallel->root);
-        if (HasFailure()) {
-            break;
-        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The scan on what every platform has: built and run on Linux and, under
 // Wine, on Windows. Names and cases hold on case-insensitive file systems too.
 #include "fixture_tree.h"
+#include "platform/directory_walk.h"
 #include "scan_helpers.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,6 +238,129 @@ TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
     const std::uint64_t inB = childNamed(*state.results()->root, "b")->fileCount - 1;
     EXPECT_LE(inA + inB, 1u);
     expectConsistentTotals(state);
+}
+
+// Everything a scan publishes, compared field by field with another scan's.
+void expectSameFolders(const FolderNode& expected, const FolderNode& got) {
+    std::vector<std::pair<const FolderNode*, const FolderNode*>> pairs{{&expected, &got}};
+    while (!pairs.empty()) {
+        const auto [a, b] = pairs.back();
+        pairs.pop_back();
+        const std::string where = a->path();
+        ASSERT_EQ(a->name, b->name) << where;
+        EXPECT_EQ(a->path(), b->path());
+        EXPECT_EQ(a->totalSize, b->totalSize) << where;
+        EXPECT_EQ(a->fileCount, b->fileCount) << where;
+        EXPECT_EQ(a->categorySize, b->categorySize) << where;
+        EXPECT_EQ(a->unreadable, b->unreadable) << where;
+        ASSERT_EQ(a->children.size(), b->children.size()) << where;
+        for (std::size_t i = 0; i < a->children.size(); ++i) {
+            EXPECT_EQ(b->children[i]->parent, b) << where;
+            pairs.push_back({a->children[i].get(), b->children[i].get()});
+        }
+    }
+}
+
+// The path of the first entry named `one` or `other` in a depth-first walk
+// that takes each folder's entries in the order the file system lists them.
+// The fixture's one link to a folder leads to none of them.
+std::string firstInPreOrder(const std::string& folder, const std::string& one, const std::string& other) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        std::string path = folder;
+        appendPathComponent(path, name);
+        if (name == one || name == other) {
+            return path;
+        }
+        if (entry.is_directory(error)) {
+            if (std::string found = firstInPreOrder(path, one, other); !found.empty()) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
+// The folder at `relative` (names separated by '/') below `root`.
+const FolderNode* folderAt(const FolderNode& root, const std::string& relative) {
+    const FolderNode* folder = &root;
+    std::size_t start = 0;
+    while (folder != nullptr && start < relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        folder = childNamed(*folder, relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return folder;
+}
+
+TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
+    FixtureTree tree;
+    for (int top = 0; top < 6; ++top) {
+        const std::string folder = std::string("t").append(std::to_string(top));
+        for (int inner = 0; inner < 5; ++inner) {
+            const std::string sub = std::string(folder).append("/s").append(std::to_string(inner));
+            tree.file(sub + "/doc.pdf", 1000 + top);
+            tree.file(sub + "/clip.MP4", 2000 + inner);
+            tree.file(sub + "/leaf/x.log", 10);
+            // Equal sizes everywhere: their order comes from their paths alone.
+            tree.file(sub + "/big.bin", threshold + 1 + (inner % 2));
+        }
+        tree.chain(folder + "/deep", "d", 70, 1);
+    }
+    // Names of one file in many folders: it counts under the first in pre-order.
+    tree.file("t5/s4/shared.bin", threshold + 7);
+    for (const char* name : {"t0/s0/link.bin", "t3/link.bin", "t1/s2/leaf/link.bin", "link.bin"}) {
+        tree.hardLink(name, "t5/s4/shared.bin");
+    }
+    // A small one too, each name alone in its folder: the threads may meet
+    // any name first, and the count must still move to the first in pre-order.
+    const char* smallNameFolders[] = {"n/a", "t3/n", "t1/s2/leaf/n", "n/b"};
+    tree.file("n/a/notes.txt", 3000);
+    for (const char* folder : {"t3/n", "t1/s2/leaf/n", "n/b"}) {
+        tree.hardLink(std::string(folder) + "/notes-link.txt", "n/a/notes.txt");
+    }
+    tree.symlink("t2/to-leaf", "../t0/s0/leaf");
+    ScanState state;
+    state.startScan(tree.path(), 1);
+    waitForEnd(state);
+    const auto sequential = state.results();
+    const std::uint64_t files = state.filesScanned;
+    const std::uint64_t bytes = state.bytesScanned;
+    // The largest file, under the first of its names in the file system's own order.
+    ASSERT_FALSE(sequential->largeFiles.empty());
+    EXPECT_EQ(sequential->largeFiles[0].path, firstInPreOrder(tree.path(), "shared.bin", "link.bin"));
+    const std::string firstSmallName = firstInPreOrder(tree.path(), "notes.txt", "notes-link.txt");
+    const std::string firstSmallFolder = firstSmallName.substr(0, firstSmallName.find_last_of("/\\"));
+    for (const char* folder : smallNameFolders) {
+        const FolderNode* holder = folderAt(*sequential->root, folder);
+        ASSERT_NE(holder, nullptr) << folder;
+        EXPECT_EQ(holder->totalSize, holder->path() == firstSmallFolder ? 3000u : 0u) << folder;
+    }
+
+    for (int run = 0; run < 25; ++run) {
+        state.startScan(tree.path(), 2 + run % 7);
+        waitForEnd(state);
+        const auto parallel = state.results();
+        EXPECT_EQ(state.filesScanned, files) << run;
+        EXPECT_EQ(state.bytesScanned, bytes) << run;
+        EXPECT_EQ(statusOf(state), "Scan complete!");
+        EXPECT_EQ(parallel->unreadableFolders, sequential->unreadableFolders);
+        for (const auto& [id, row] : sequential->categories) {
+            EXPECT_EQ(parallel->categories.at(id).totalSize, row.totalSize) << run;
+            EXPECT_EQ(parallel->categories.at(id).fileCount, row.fileCount) << run;
+        }
+        ASSERT_EQ(parallel->largeFiles.size(), sequential->largeFiles.size());
+        for (std::size_t i = 0; i < sequential->largeFiles.size(); ++i) {
+            EXPECT_EQ(parallel->largeFiles[i].path, sequential->largeFiles[i].path) << run << " " << i;
+            EXPECT_EQ(parallel->largeFiles[i].size, sequential->largeFiles[i].size);
+            EXPECT_EQ(parallel->largeFiles[i].category, sequential->largeFiles[i].category);
+        }
+        expectSameFolders(*sequential->root, *parallel->root);
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {

@@ -1,6 +1,5 @@
 // The Windows platform's decisions, with the Win32 results they rest on
 // given by the test.
-#include "platform/windows/file_id_set.h"
 #include "platform/windows/junk_rules.h"
 #include "platform/windows/reparse_rules.h"
 #include "platform/windows/shell_request.h"
@@ -162,26 +161,6 @@ TEST(ShellRequestTest, AFileIsShownSelectedByExplorerWithItsQuotedPath) {
     EXPECT_EQ(request.verb, L"open");
     EXPECT_EQ(request.file, L"explorer.exe");
     EXPECT_EQ(request.parameters, L"/select,\"C:\\My Files\\Zo\u00eb's film.mkv\"");
-}
-
-TEST(FileIdSetTest, EachIdCountsOnceWhileTheSetGrows) {
-    FileIdSet set;
-    // Ids close together and far apart, many more than the first table holds.
-    for (std::uint64_t i = 1; i <= 5000; ++i) {
-        EXPECT_TRUE(set.insert(i)) << i;
-        EXPECT_TRUE(set.insert(i << 40)) << i;
-    }
-    for (std::uint64_t i = 1; i <= 5000; ++i) {
-        EXPECT_FALSE(set.insert(i)) << i;
-        EXPECT_FALSE(set.insert(i << 40)) << i;
-    }
-    EXPECT_TRUE(set.insert(5001));
-}
-
-TEST(FileIdSetTest, IdZeroMeansNoIdAndAlwaysCounts) {
-    FileIdSet set;
-    EXPECT_TRUE(set.insert(0));
-    EXPECT_TRUE(set.insert(0));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "platform/directory_walk.h"
 
-#include "platform/windows/file_id_set.h"
 #include "platform/windows/folder_listing.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
@@ -27,17 +26,6 @@ bool vanished(unsigned long error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// The file ids a walk has counted. The listing gives file ids but no link
-// counts, so every file's id is kept, by the walk's root, for every thread.
-struct FilesSeen {
-    std::mutex mutex;
-    FileIdSet ids;
-    bool firstSighting(std::uint64_t id) {
-        const std::lock_guard lock(mutex);
-        return ids.insert(id);
-    }
-};
-
 } // namespace
 
 // A folder is read whole when it is opened (FileIdBothDirectoryInfo, with
@@ -49,13 +37,12 @@ struct OpenFolder::Handle {
     std::wstring path; // extended, ending in a backslash
     FolderListing listing;
     bool unreadable = false;
-    std::shared_ptr<FilesSeen> filesSeen;
     // Names whose UTF-8 form does not give them back, in listing order.
     mutable std::mutex lossyMutex;
     mutable std::map<std::string, std::deque<std::wstring>> lossyNames;
 
-    Handle(std::wstring folderPath, FolderListing::AtLink atLink, std::shared_ptr<FilesSeen> seen)
-        : path(withSeparator(std::move(folderPath))), listing(path, atLink), filesSeen(std::move(seen)) {
+    Handle(std::wstring folderPath, FolderListing::AtLink atLink)
+        : path(withSeparator(std::move(folderPath))), listing(path, atLink) {
         unreadable = !listing.opened() && !vanished(listing.openError());
     }
 };
@@ -67,8 +54,7 @@ OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
 OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
 
 OpenFolder OpenFolder::openRoot(const std::string& path) {
-    auto root = std::make_unique<Handle>(extendedPath(path), FolderListing::AtLink::Follow,
-                                         std::make_shared<FilesSeen>());
+    auto root = std::make_unique<Handle>(extendedPath(path), FolderListing::AtLink::Follow);
     // A root that does not exist is unreadable, as anywhere else.
     root->unreadable = !root->listing.opened();
     return OpenFolder(std::move(root));
@@ -86,8 +72,7 @@ OpenFolder OpenFolder::openChild(const std::string& name) const {
             wideName = toWide(name);
         }
     }
-    return OpenFolder(
-        std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay, handle->filesSeen));
+    return OpenFolder(std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay));
 }
 
 bool OpenFolder::isOpen() const {
@@ -110,10 +95,12 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>
             if (listed.attributes.reparsePoint && isFileLinkTag(listed.attributes.reparseTag)) {
                 break;
             }
-            if (listed.fileId == 0 || handle->filesSeen->firstSighting(listed.fileId)) {
-                entry.kind = EntryKind::File;
-                entry.size = listed.size;
-            }
+            entry.kind = EntryKind::File;
+            entry.size = listed.size;
+            // A walk stays on one volume, so the id alone tells files apart;
+            // 0 means the file system gave none.
+            entry.mayHaveOtherNames = listed.fileId != 0;
+            entry.identity = {0, listed.fileId};
             break;
         case WalkRole::Folder:
         case WalkRole::FolderNotEntered:
