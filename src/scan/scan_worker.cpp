@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -107,6 +107,35 @@ class Sightings {
     std::unordered_map<FileIdentity, FirstSighting, FileIdentityHash> byIdentity; // guarded by mutex
 };
 
+// A listed folder some of whose subfolders are not finished yet: listed,
+// with everything below them. The thread that finishes the last of them
+// adds their totals to the folder's own and goes on up, so a folder's
+// totals are whole the moment everything below it is, and a stopped walk
+// settles only what was still waiting.
+struct Unfinished {
+    FolderNode* folder;
+    Unfinished* above; // none for the root
+    std::atomic<std::size_t> waiting;
+};
+
+void addChildrenTotals(FolderNode& folder) {
+    for (const auto& child : folder.children) {
+        folder.totalSize += child->totalSize;
+        folder.fileCount += child->fileCount;
+        for (int i = 0; i < categoryCount; ++i) {
+            folder.categorySize[i] += child->categorySize[i];
+        }
+    }
+}
+
+// A subfolder of `above` is finished. Any thread.
+void finishedBelow(Unfinished* above) {
+    while (above != nullptr && above->waiting.fetch_sub(1) == 1) {
+        addChildrenTotals(*above->folder);
+        above = above->above;
+    }
+}
+
 // What one thread gathers, merged with the others' once the walk is over.
 struct Tally {
     std::array<std::uint64_t, categoryCount> categoryBytes{};
@@ -115,6 +144,10 @@ struct Tally {
     std::vector<LargeFileEntry> largeFiles;
     std::vector<LinkedFile> linkedFiles;
     std::uint64_t entriesSeen = 0;
+    std::uint64_t unreadableFolders = 0;
+    // Those of the folders this thread listed that had subfolders; they
+    // stay in place until the walk is over.
+    std::deque<Unfinished> unfinished;
 
     // The path of `folder`'s entry `name` for the status text, built from
     // the folder whose entry was shown last: the next is mostly that folder
@@ -138,13 +171,21 @@ struct Tally {
         return path;
     }
 
+    // A file met during the walk: in the categories, the large files and
+    // its folder's own totals.
     void addFile(FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
+        countFile(folder, name, size, category);
         const auto index = static_cast<std::size_t>(category);
-        categoryBytes[index] += size;
-        categoryFiles[index] += 1;
         folder.totalSize += size;
         folder.fileCount += 1;
         folder.categorySize[index] += size;
+    }
+
+    // A file in the categories and the large files only.
+    void countFile(const FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
+        const auto index = static_cast<std::size_t>(category);
+        categoryBytes[index] += size;
+        categoryFiles[index] += 1;
         if (size > largeFileThreshold) {
             keepIfLarge(folder, name, size, category);
         }
@@ -172,30 +213,32 @@ struct Tally {
     std::string statusFolderPath;
 };
 
-// A folder waiting to be listed, with the open folder that listed it; the
-// parent stays open only while some of its folders still wait.
+// A folder waiting to be listed, with the open folder that listed it (the
+// parent stays open only while some of its folders still wait) and the
+// parent's count of what it waits for.
 struct PendingFolder {
-    FolderNode* node;
+    FolderNode* node = nullptr;
     std::shared_ptr<const OpenFolder> parent; // none for the root
+    Unfinished* above = nullptr;              // none for the root
 };
 
 // Lists folders on several threads. Each folder is listed by one thread,
 // which alone fills in its own totals and children, in its listing's order.
 // A thread goes on with the first subfolder it found; the others wait on
 // one shared stack, so no thread idles while any wait, and the most
-// recently found go first, which keeps few folders open. Totals are rolled
-// up, hard links settled and the large files merged once every thread has
-// ended.
+// recently found go first, which keeps few folders open. Totals are added
+// up the tree as folders are finished; hard links are settled and the large
+// files merged once every thread has ended.
 class FolderWalk {
   public:
     FolderWalk(ScanState& state, std::string rootPath, FolderNode& root)
         : state(state), rootPath(std::move(rootPath)) {
-        pending.push_back({&root, nullptr});
+        pending.push_back({&root, nullptr, nullptr});
     }
 
     // Runs the walk on `threads` threads, this one included; returns when
-    // it is done or stopped. Threads that cannot be started leave the work
-    // to the others.
+    // it is done or stopped, with every folder's totals added up the tree.
+    // Threads that cannot be started leave the work to the others.
     void run(unsigned threads) {
         tallies.resize(std::max(threads, 1u));
         std::vector<std::thread> helpers;
@@ -210,66 +253,108 @@ class FolderWalk {
         for (std::thread& helper : helpers) {
             helper.join();
         }
+        // A walk that ended early leaves folders unlisted: they stand empty.
+        for (const PendingFolder& folder : pending) {
+            finishedBelow(folder.above);
+        }
+        pending.clear();
     }
 
     bool outOfMemory() const { return ranOutOfMemory; }
-    std::vector<Tally> tallies;
+    std::deque<Tally> tallies; // never moved: other threads hold their unfinished folders
     Sightings sightings;
 
   private:
     bool shouldEnd() const { return state.stopRequested || ranOutOfMemory; }
 
     void work(Tally& tally) {
-        bool busyHere = false;
-        try {
-            for (;;) {
-                PendingFolder folder;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [this] { return !pending.empty() || busy == 0 || shouldEnd(); });
-                    if (pending.empty() || shouldEnd()) {
-                        changed.notify_all();
-                        return;
-                    }
-                    folder = std::move(pending.back());
-                    pending.pop_back();
-                    ++busy;
-                    busyHere = true;
+        for (;;) {
+            PendingFolder folder;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !pending.empty() || busy == 0 || shouldEnd(); });
+                if (pending.empty() || shouldEnd()) {
+                    changed.notify_all();
+                    return;
                 }
-                // Down a chain of single folders, handing each level to
-                // another thread would only make the threads wait in turn.
-                while (folder.node != nullptr && !shouldEnd()) {
-                    PendingFolder next = listFolder(folder, tally);
-                    folder = std::move(next);
-                }
-                std::lock_guard lock(mutex);
-                --busy;
-                busyHere = false;
-                changed.notify_all();
+                folder = std::move(pending.back());
+                pending.pop_back();
+                ++busy;
             }
-        } catch (const std::bad_alloc&) {
+            // Down a chain of single folders, handing each level to another
+            // thread would only make the threads wait in turn.
+            try {
+                while (folder.node != nullptr && !shouldEnd()) {
+                    folder = listFolder(std::exchange(folder, {}), tally);
+                }
+            } catch (const std::bad_alloc&) {
+                ranOutOfMemory = true;
+            }
+            if (folder.node != nullptr) {
+                finishedBelow(folder.above); // left unlisted: the walk is ending
+            }
             std::lock_guard lock(mutex);
-            ranOutOfMemory = true;
-            busy -= busyHere ? 1 : 0;
+            --busy;
             changed.notify_all();
         }
     }
 
     // Lists one folder; returns the first subfolder it found, for this
-    // thread to list next, and shares the others.
-    PendingFolder listFolder(PendingFolder& pendingFolder, Tally& tally) {
+    // thread to list next, and shares the others. The folder is finished,
+    // or waits for its subfolders, even when memory runs out meanwhile.
+    PendingFolder listFolder(PendingFolder pendingFolder, Tally& tally) {
+        std::vector<PendingFolder> found;
+        Unfinished* unfinished = nullptr;
+        try {
+            found = examineFolder(pendingFolder, tally);
+            if (!found.empty()) {
+                unfinished =
+                    &tally.unfinished.emplace_back(pendingFolder.node, pendingFolder.above, found.size());
+            }
+        } catch (const std::bad_alloc&) {
+            finishedBelow(pendingFolder.above); // with what it gathered; its subfolders stay empty
+            throw;
+        }
+        if (found.empty()) {
+            finishedBelow(pendingFolder.above);
+            return {};
+        }
+        for (PendingFolder& subfolder : found) {
+            subfolder.above = unfinished;
+        }
+        if (found.size() > 1) {
+            try {
+                std::lock_guard lock(mutex);
+                pending.insert(pending.end(), std::make_move_iterator(found.rbegin()),
+                               std::make_move_iterator(found.rend() - 1));
+                changed.notify_all();
+            } catch (const std::bad_alloc&) {
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    finishedBelow(unfinished);
+                }
+                throw;
+            }
+        }
+        return std::move(found.front());
+    }
+
+    // Opens and lists the folder, adds its files and its subfolders' nodes;
+    // returns the subfolders to list in turn.
+    std::vector<PendingFolder> examineFolder(PendingFolder& pendingFolder, Tally& tally) {
         FolderNode& node = *pendingFolder.node;
         auto folder =
             std::make_shared<OpenFolder>(pendingFolder.parent ? pendingFolder.parent->openChild(node.name)
                                                               : OpenFolder::openRoot(rootPath));
         pendingFolder.parent.reset();
+        std::vector<PendingFolder> found;
         if (!folder->isOpen()) {
             node.unreadable = folder->unreadable();
-            return {};
+            tally.unreadableFolders += node.unreadable ? 1 : 0;
+            return found;
         }
         std::vector<FolderEntry> entries;
         node.unreadable = !folder->list(entries, state.stopRequested);
-        std::vector<PendingFolder> found;
+        tally.unreadableFolders += node.unreadable ? 1 : 0;
         std::uint64_t files = 0;
         std::uint64_t bytes = 0;
         for (std::size_t i = 0; i < entries.size() && !state.stopRequested; ++i) {
@@ -287,7 +372,7 @@ class FolderWalk {
                 child->parent = &node;
                 node.children.push_back(child);
                 if (entry.enter) {
-                    found.push_back({child.get(), folder});
+                    found.push_back({child.get(), folder, nullptr});
                 }
             } else if (entry.kind == EntryKind::File) {
                 const CategoryId category = categoryOfFileName(entry.name);
@@ -308,16 +393,7 @@ class FolderWalk {
         node.children.shrink_to_fit();
         state.bytesScanned += bytes;
         state.filesScanned += files;
-        if (found.empty()) {
-            return {};
-        }
-        if (found.size() > 1) {
-            std::lock_guard lock(mutex);
-            pending.insert(pending.end(), std::make_move_iterator(found.rbegin()),
-                           std::make_move_iterator(found.rend() - 1));
-            changed.notify_all();
-        }
-        return std::move(found.front());
+        return found;
     }
 
     // Shared by the threads, so that together they announce no more often
@@ -337,67 +413,132 @@ class FolderWalk {
     std::atomic<std::chrono::steady_clock::rep> lastNews{0};
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<PendingFolder> pending; // guarded by mutex
+    std::vector<PendingFolder> pending; // guarded by mutex while threads run
     unsigned busy = 0;                  // threads listing a folder; guarded by mutex
     std::atomic<bool> ranOutOfMemory{false};
 };
 
-// The folders in pre-order: each before its children, children in the order
-// their folder listed them.
-std::vector<FolderNode*> preOrder(FolderNode& root) {
-    std::vector<FolderNode*> order;
-    std::vector<FolderNode*> stack{&root};
-    while (!stack.empty()) {
-        FolderNode* folder = stack.back();
-        stack.pop_back();
-        order.push_back(folder);
-        for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child) {
-            stack.push_back(child->get());
+// The folders `from` and every folder above them, each with its depth (the
+// root's is 0), found by going up from each until a folder already known.
+// Deepest first.
+std::vector<std::pair<std::size_t, FolderNode*>> withFoldersAbove(const std::vector<FolderNode*>& from) {
+    std::unordered_map<const FolderNode*, std::size_t> depths;
+    std::vector<std::pair<std::size_t, FolderNode*>> folders;
+    std::vector<FolderNode*> path;
+    for (FolderNode* start : from) {
+        FolderNode* folder = start;
+        for (; folder != nullptr && !depths.contains(folder); folder = folder->parent) {
+            path.push_back(folder);
         }
+        std::size_t depth = folder != nullptr ? depths.at(folder) + 1 : 0;
+        for (auto step = path.rbegin(); step != path.rend(); ++step, ++depth) {
+            depths.emplace(*step, depth);
+            folders.emplace_back(depth, *step);
+        }
+        path.clear();
     }
-    return order;
+    std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return folders;
 }
 
-// Where a folder sits in pre-order.
-struct Place {
-    std::size_t index;
-    std::size_t end; // one past the last folder of its subtree
-    std::size_t depth;
+// What settling adds to one folder's own totals, and so to every folder's
+// above it. Kept modulo 2^64: a count taken back is a change below zero,
+// which the additions make good.
+struct Change {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    std::array<std::uint64_t, categoryCount> categories{};
+
+    void add(std::uint64_t size, CategoryId category, bool takenBack) {
+        const std::uint64_t sign = takenBack ? ~std::uint64_t{0} : 1; // -1 or 1, modulo 2^64
+        bytes += sign * size;
+        files += sign;
+        categories[static_cast<std::size_t>(category)] += sign * size;
+    }
 };
 
-// The places of the `wanted` folders, found in one pass over the tree that
-// keeps only theirs: a stop must not wait on a map of every folder gathered.
-std::unordered_map<const FolderNode*, Place> placesOf(const FolderNode& root,
-                                                      const std::unordered_set<const FolderNode*>& wanted) {
-    std::unordered_map<const FolderNode*, Place> places;
+// Applies each folder's change to it and to every folder above it, visiting
+// each of those folders once.
+void carryUp(std::unordered_map<FolderNode*, Change>& changes) {
+    std::vector<FolderNode*> changed;
+    for (const auto& [folder, change] : changes) {
+        changed.push_back(folder);
+    }
+    const auto folders = withFoldersAbove(changed);
+    for (const auto& [depth, folder] : folders) {
+        changes.try_emplace(folder);
+    }
+    for (const auto& [depth, folder] : folders) {
+        const Change change = changes.at(folder);
+        folder->totalSize += change.bytes;
+        folder->fileCount += change.files;
+        for (int i = 0; i < categoryCount; ++i) {
+            folder->categorySize[i] += change.categories[i];
+        }
+        if (folder->parent != nullptr) {
+            Change& above = changes.at(folder->parent);
+            above.bytes += change.bytes;
+            above.files += change.files;
+            for (int i = 0; i < categoryCount; ++i) {
+                above.categories[i] += change.categories[i];
+            }
+        }
+    }
+}
+
+// Orders files with several names as a sequential walk meets them, without
+// going over the whole tree: only the folders that hold them, the
+// subfolders listed just after them, and the folders above. A walk goes
+// into a folder and comes out of it; numbering both moments in walk order,
+// a file listed before its folder's subfolder k comes just before the walk
+// goes into that subfolder, and one listed after all of them just before
+// it comes out of its own folder.
+void sortInWalkOrder(std::vector<LinkedFile>& linked) {
+    std::vector<FolderNode*> marks;
+    for (const LinkedFile& file : linked) {
+        marks.push_back(file.folder);
+        if (file.foldersBefore < file.folder->children.size()) {
+            marks.push_back(file.folder->children[file.foldersBefore].get());
+        }
+    }
+    const auto folders = withFoldersAbove(marks);
+    std::unordered_set<const FolderNode*> marked;
+    for (const auto& [depth, folder] : folders) {
+        marked.insert(folder);
+    }
+    std::unordered_map<const FolderNode*, std::size_t> goesIn;
+    std::unordered_map<const FolderNode*, std::size_t> comesOut;
+    std::size_t moment = 0;
     struct Visit {
         const FolderNode* folder;
         std::size_t nextChild;
-        bool wanted;
     };
-    std::vector<Visit> path{{&root, 0, wanted.contains(&root)}};
-    if (path.back().wanted) {
-        places[&root] = {0, 0, 0};
-    }
-    std::size_t index = 1;
+    const FolderNode* root = folders.back().second;
+    goesIn[root] = moment++;
+    std::vector<Visit> path{{root, 0}};
     while (!path.empty()) {
         Visit& visit = path.back();
-        if (visit.nextChild < visit.folder->children.size()) {
-            const FolderNode* child = visit.folder->children[visit.nextChild++].get();
-            const bool isWanted = wanted.contains(child);
-            if (isWanted) {
-                places[child] = {index, 0, path.size()};
-            }
-            ++index;
-            path.push_back({child, 0, isWanted});
+        const auto& children = visit.folder->children;
+        while (visit.nextChild < children.size() && !marked.contains(children[visit.nextChild].get())) {
+            ++visit.nextChild;
+        }
+        if (visit.nextChild < children.size()) {
+            const FolderNode* child = children[visit.nextChild++].get();
+            goesIn[child] = moment++;
+            path.push_back({child, 0});
         } else {
-            if (visit.wanted) {
-                places.at(visit.folder).end = index;
-            }
+            comesOut[visit.folder] = moment++;
             path.pop_back();
         }
     }
-    return places;
+    const auto keyOf = [&](const LinkedFile& file) {
+        const std::size_t anchor = file.foldersBefore < file.folder->children.size()
+                                       ? goesIn.at(file.folder->children[file.foldersBefore].get())
+                                       : comesOut.at(file.folder);
+        return std::make_pair(anchor, file.position);
+    };
+    std::sort(linked.begin(), linked.end(),
+              [&keyOf](const LinkedFile& a, const LinkedFile& b) { return keyOf(a) < keyOf(b); });
 }
 
 struct Gathered {
@@ -408,11 +549,11 @@ struct Gathered {
 
 // Settles what the threads gathered into the results of one sequential walk:
 // files with several names counted once, under their first name in
-// pre-order; each folder's totals rolled up into the folders above it; the
-// large files largest first.
-Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies, const Sightings& sightings) {
+// pre-order, in their folders' totals and those above; the large files
+// largest first. Its cost grows with the linked files and the large files,
+// not with the tree, so a stopped walk ends soon whatever it gathered.
+Gathered settle(ScanState& state, std::deque<Tally>& tallies, const Sightings& sightings) {
     Gathered gathered;
-    const std::vector<FolderNode*> order = preOrder(root);
     std::vector<LinkedFile> linked;
     Tally settled;
     for (Tally& tally : tallies) {
@@ -420,14 +561,14 @@ Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies,
             settled.categoryBytes[i] += tally.categoryBytes[i];
             settled.categoryFiles[i] += tally.categoryFiles[i];
         }
+        gathered.unreadableFolders += tally.unreadableFolders;
         std::move(tally.linkedFiles.begin(), tally.linkedFiles.end(), std::back_inserter(linked));
         std::move(tally.largeFiles.begin(), tally.largeFiles.end(), std::back_inserter(gathered.largeFiles));
     }
+    std::unordered_map<FolderNode*, Change> changes;
     sightings.forEachContested([&](const FileIdentity& identity, const FirstSighting& first) {
         const auto index = static_cast<std::size_t>(first.category);
-        first.folder->totalSize -= first.size;
-        first.folder->fileCount -= 1;
-        first.folder->categorySize[index] -= first.size;
+        changes[first.folder].add(first.size, first.category, true);
         settled.categoryBytes[index] -= first.size;
         settled.categoryFiles[index] -= 1;
         state.bytesScanned -= first.size;
@@ -437,31 +578,12 @@ Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies,
             {first.folder, first.position, first.foldersBefore, identity, first.size, first.category, {}});
     });
     if (!linked.empty()) {
-        // Where a sequential walk meets each file: a file listed before its
-        // folder's subfolder k comes just before that subfolder in pre-order,
-        // one listed after all of them just after its folder's subtree, and
-        // there before the files of the folders around it.
-        std::unordered_set<const FolderNode*> wanted;
-        for (const LinkedFile& file : linked) {
-            wanted.insert(file.folder);
-            if (file.foldersBefore < file.folder->children.size()) {
-                wanted.insert(file.folder->children[file.foldersBefore].get());
-            }
-        }
-        const std::unordered_map<const FolderNode*, Place> places = placesOf(root, wanted);
-        const auto keyOf = [&places](const LinkedFile& file) {
-            const Place& place = places.at(file.folder);
-            const std::size_t anchor = file.foldersBefore < file.folder->children.size()
-                                           ? places.at(file.folder->children[file.foldersBefore].get()).index
-                                           : place.end;
-            return std::make_tuple(anchor, ~place.depth, file.position);
-        };
-        std::sort(linked.begin(), linked.end(),
-                  [&keyOf](const LinkedFile& a, const LinkedFile& b) { return keyOf(a) < keyOf(b); });
+        sortInWalkOrder(linked);
         std::unordered_set<FileIdentity, FileIdentityHash> counted;
         for (const LinkedFile& file : linked) {
             if (counted.insert(file.identity).second) {
-                settled.addFile(*file.folder, file.name, file.size, file.category);
+                settled.countFile(*file.folder, file.name, file.size, file.category);
+                changes[file.folder].add(file.size, file.category, false);
                 state.bytesScanned += file.size;
                 state.filesScanned += 1;
             }
@@ -469,20 +591,11 @@ Gathered settle(ScanState& state, FolderNode& root, std::vector<Tally>& tallies,
         std::move(settled.largeFiles.begin(), settled.largeFiles.end(),
                   std::back_inserter(gathered.largeFiles));
     }
+    carryUp(changes);
     for (int i = 0; i < categoryCount; ++i) {
         CategoryStats& row = gathered.categories[static_cast<CategoryId>(i)];
         row.totalSize = settled.categoryBytes[i];
         row.fileCount = settled.categoryFiles[i];
-    }
-    for (auto folder = order.rbegin(); folder != order.rend(); ++folder) {
-        gathered.unreadableFolders += (*folder)->unreadable ? 1 : 0;
-        if (FolderNode* parent = (*folder)->parent) {
-            parent->totalSize += (*folder)->totalSize;
-            parent->fileCount += (*folder)->fileCount;
-            for (int i = 0; i < categoryCount; ++i) {
-                parent->categorySize[i] += (*folder)->categorySize[i];
-            }
-        }
     }
     std::sort(gathered.largeFiles.begin(), gathered.largeFiles.end(), largerFile);
     if (gathered.largeFiles.size() > largeFileLimit) {
@@ -503,7 +616,7 @@ void scanWorker(ScanState& state, std::string rootPath, unsigned threads) {
         FolderWalk walk(state, rootPath, *root);
         walk.run(threads);
         outOfMemory = walk.outOfMemory();
-        Gathered gathered = settle(state, *root, walk.tallies, walk.sightings);
+        Gathered gathered = settle(state, walk.tallies, walk.sightings);
         state.publish(std::move(gathered.categories), std::move(gathered.largeFiles), std::move(root),
                       gathered.unreadableFolders);
     } catch (const std::bad_alloc&) {

@@ -417,6 +417,30 @@ TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
     expectWellFormed(*state.results()->root);
 }
 
+TEST_F(BusyScanTest, AStopAtAnyMomentPublishesTotalsThatAddUp) {
+    // Files with several names too: settled after the walk, whatever it gathered.
+    for (int folder = 0; folder + 1 < folders; folder += 7) {
+        const std::string file = std::string("d").append(std::to_string(folder)).append("/shared.txt");
+        tree.file(file, 3000);
+        tree.hardLink(std::string("d").append(std::to_string(folder + 1)).append("/x/shared-link.txt"), file);
+    }
+    ScanState state;
+    for (int run = 0; run < 30; ++run) {
+        state.startScan(tree.path(), 1 + run % 4);
+        const std::uint64_t stopAfter = static_cast<std::uint64_t>(run) * folders * filesEach / 30;
+        while (state.filesScanned < stopAfter && state.scanning) {
+            std::this_thread::yield();
+        }
+        state.stopScan();
+        expectConsistentTotals(state);
+        expectWellFormed(*state.results()->root);
+        if (HasFailure()) {
+            ADD_FAILURE() << "stopped after " << stopAfter << " files on " << 1 + run % 4 << " threads";
+            break;
+        }
+    }
+}
+
 TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     FixtureTree other;
     ScanState state;
