@@ -66,45 +66,83 @@ struct LinkedFile {
 // name turns up: then every name is settled after the walk as a linked
 // file's, and the count made here is taken back.
 struct FirstSighting {
+    FileIdentity identity;
     FolderNode* folder;
     std::uint64_t size;
     std::uint32_t position;
     std::uint32_t foldersBefore;
     CategoryId category;
-    bool counted;   // counted at once
-    bool contested; // another name turned up
+    bool counted = false;   // counted at once
+    bool contested = false; // another name turned up
 };
 
-// The first sightings of every thread, by identity.
+// The first sightings of every thread, by identity. The records sit in a
+// deque, found through a flat table of their numbers: some 56 bytes a file,
+// freed in a few large pieces when the walk is over.
 class Sightings {
   public:
     // True when the file is to be counted at once: its first sighting, and
     // not large (a large file's names are all settled after the walk, so the
     // large-file lists never need to forget one).
-    bool countNow(const FileIdentity& identity, const FirstSighting& sighting) {
+    bool countNow(const FirstSighting& sighting) {
         const std::lock_guard lock(mutex);
-        const auto [first, isNew] = byIdentity.try_emplace(identity, sighting);
-        if (isNew) {
-            first->second.counted = sighting.size <= largeFileThreshold;
-            return first->second.counted;
+        if ((records.size() + 1) * 2 > slots.size()) {
+            grow();
         }
-        first->second.contested = true;
+        std::uint32_t& slot = slots[slotOf(sighting.identity)];
+        if (slot == 0) {
+            FirstSighting& first = records.emplace_back(sighting);
+            first.counted = first.size <= largeFileThreshold;
+            slot = static_cast<std::uint32_t>(records.size());
+            return first.counted;
+        }
+        FirstSighting& first = records[slot - 1];
+        if (first.counted && !first.contested) {
+            contested.push_back(slot - 1);
+        }
+        first.contested = true;
         return false;
     }
 
     // After the walk: the sightings counted at once that another name
     // contests.
     template <typename Visit> void forEachContested(Visit visit) const {
-        for (const auto& [identity, sighting] : byIdentity) {
-            if (sighting.counted && sighting.contested) {
-                visit(identity, sighting);
-            }
+        for (const std::size_t index : contested) {
+            visit(records[index]);
         }
     }
 
   private:
+    // The slot holding `identity`, or the empty one where it goes.
+    std::size_t slotOf(const FileIdentity& identity) const {
+        // File ids of one folder often differ in their low bits only: mix them all.
+        std::uint64_t mixed = identity.inode ^ (identity.device * 0x9e3779b97f4a7c15ULL);
+        mixed ^= mixed >> 33;
+        mixed *= 0xff51afd7ed558ccdULL;
+        mixed ^= mixed >> 33;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>(mixed) & mask;; slot = (slot + 1) & mask) {
+            if (slots[slot] == 0 || records[slots[slot] - 1].identity == identity) {
+                return slot;
+            }
+        }
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> old(slots.empty() ? 1024 : slots.size() * 2, 0);
+        old.swap(slots);
+        for (const std::uint32_t number : old) {
+            if (number != 0) {
+                slots[slotOf(records[number - 1].identity)] = number;
+            }
+        }
+    }
+
     std::mutex mutex;
-    std::unordered_map<FileIdentity, FirstSighting, FileIdentityHash> byIdentity; // guarded by mutex
+    // Guarded by mutex while threads run.
+    std::deque<FirstSighting> records;
+    std::vector<std::uint32_t> slots; // a record's number from 1, 0 for none; at most half full
+    std::vector<std::size_t> contested;
 };
 
 // A listed folder some of whose subfolders are not finished yet: listed,
@@ -378,9 +416,8 @@ class FolderWalk {
                 const CategoryId category = categoryOfFileName(entry.name);
                 if (entry.linked ||
                     (entry.mayHaveOtherNames &&
-                     !sightings.countNow(entry.identity, {&node, entry.size, static_cast<std::uint32_t>(i),
-                                                          static_cast<std::uint32_t>(node.children.size()),
-                                                          category, false, false}))) {
+                     !sightings.countNow({entry.identity, &node, entry.size, static_cast<std::uint32_t>(i),
+                                          static_cast<std::uint32_t>(node.children.size()), category}))) {
                     tally.linkedFiles.push_back(
                         {&node, i, node.children.size(), entry.identity, entry.size, category, entry.name});
                     continue;
@@ -566,7 +603,7 @@ Gathered settle(ScanState& state, std::deque<Tally>& tallies, const Sightings& s
         std::move(tally.largeFiles.begin(), tally.largeFiles.end(), std::back_inserter(gathered.largeFiles));
     }
     std::unordered_map<FolderNode*, Change> changes;
-    sightings.forEachContested([&](const FileIdentity& identity, const FirstSighting& first) {
+    sightings.forEachContested([&](const FirstSighting& first) {
         const auto index = static_cast<std::size_t>(first.category);
         changes[first.folder].add(first.size, first.category, true);
         settled.categoryBytes[index] -= first.size;
@@ -574,8 +611,13 @@ Gathered settle(ScanState& state, std::deque<Tally>& tallies, const Sightings& s
         state.bytesScanned -= first.size;
         state.filesScanned -= 1;
         // Not large, so its name is never needed.
-        linked.push_back(
-            {first.folder, first.position, first.foldersBefore, identity, first.size, first.category, {}});
+        linked.push_back({first.folder,
+                          first.position,
+                          first.foldersBefore,
+                          first.identity,
+                          first.size,
+                          first.category,
+                          {}});
     });
     if (!linked.empty()) {
         sortInWalkOrder(linked);
