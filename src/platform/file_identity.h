@@ -3,7 +3,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 // What tells one file from another on a machine, whatever its names: the
 // volume (device) and the file's number on it (inode, or file id).
@@ -13,8 +12,15 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
+// Every bit of both numbers mixed into every bit of the hash: the file
+// numbers of one folder often differ in their low bits only, and a table
+// that keeps the low bits of the hash would crowd them together.
 struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& id) const noexcept {
-        return std::hash<std::uint64_t>{}(id.inode) ^ (std::hash<std::uint64_t>{}(id.device) << 1);
+        std::uint64_t mixed = id.inode ^ (id.device * 0x9e3779b97f4a7c15ULL);
+        mixed ^= mixed >> 33;
+        mixed *= 0xff51afd7ed558ccdULL;
+        mixed ^= mixed >> 33;
+        return static_cast<std::size_t>(mixed);
     }
 };

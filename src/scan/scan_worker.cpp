@@ -49,79 +49,72 @@ std::string pathOf(const FolderNode& folder, std::string_view name) {
     return path;
 }
 
+// A file as a thread met it: enough to count it later under this name.
+struct SeenFile {
+    FileIdentity identity;
+    FolderNode* folder;
+    std::uint64_t size;
+    std::uint32_t position;      // in its folder's listing
+    std::uint32_t foldersBefore; // of its folder's subfolders, those listed before it
+    CategoryId category;
+};
+
 // A file with several names, counted after the walk under the first of them
 // in pre-order, whichever thread met which name first.
-struct LinkedFile {
-    FolderNode* folder;
-    std::size_t position;      // in its folder's listing
-    std::size_t foldersBefore; // of its folder's subfolders, those listed before it
-    FileIdentity identity;
-    std::uint64_t size;
-    CategoryId category;
+struct LinkedFile : SeenFile {
     std::string name;
 };
 
-// Where a file that may have other names was met first by the threads. It
-// is counted there at once, the usual case, unless it is large or another
-// name turns up: then every name is settled after the walk as a linked
-// file's, and the count made here is taken back.
-struct FirstSighting {
-    FileIdentity identity;
-    FolderNode* folder;
-    std::uint64_t size;
-    std::uint32_t position;
-    std::uint32_t foldersBefore;
-    CategoryId category;
-    bool counted = false;   // counted at once
-    bool contested = false; // another name turned up
-};
+// Whether a file that may have other names is counted where the threads
+// first meet it: a large one waits until the walk is over, so the
+// large-file lists never need to forget one.
+bool countedAtOnce(const SeenFile& file) {
+    return file.size <= largeFileThreshold;
+}
 
-// The first sightings of every thread, by identity. The records sit in a
-// deque, found through a flat table of their numbers: some 56 bytes a file,
-// freed in a few large pieces when the walk is over.
+// Where the threads first met each file that may have other names. It is
+// counted there at once, the usual case, unless it is large or another name
+// turns up: then every name is settled after the walk as a linked file's,
+// and the count made here is taken back. The records sit in a deque, found
+// through a flat table of their numbers: some 56 bytes a file, freed in a
+// few large pieces when the walk is over.
 class Sightings {
   public:
-    // True when the file is to be counted at once: its first sighting, and
-    // not large (a large file's names are all settled after the walk, so the
-    // large-file lists never need to forget one).
-    bool countNow(const FirstSighting& sighting) {
+    // True when the file is to be counted at once.
+    bool countNow(const SeenFile& file) {
         const std::lock_guard lock(mutex);
         if ((records.size() + 1) * 2 > slots.size()) {
             grow();
         }
-        std::uint32_t& slot = slots[slotOf(sighting.identity)];
+        std::uint32_t& slot = slots[slotOf(file.identity)];
         if (slot == 0) {
-            FirstSighting& first = records.emplace_back(sighting);
-            first.counted = first.size <= largeFileThreshold;
+            records.push_back(file);
             slot = static_cast<std::uint32_t>(records.size());
-            return first.counted;
+            return countedAtOnce(file);
         }
-        FirstSighting& first = records[slot - 1];
-        if (first.counted && !first.contested) {
+        if (countedAtOnce(records[slot - 1])) {
             contested.push_back(slot - 1);
         }
-        first.contested = true;
         return false;
     }
 
     // After the walk: the sightings counted at once that another name
-    // contests.
+    // contests, each once.
     template <typename Visit> void forEachContested(Visit visit) const {
-        for (const std::size_t index : contested) {
-            visit(records[index]);
+        std::vector<std::size_t> numbers = contested; // a third name contests again
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (const std::size_t number : numbers) {
+            visit(records[number]);
         }
     }
 
   private:
     // The slot holding `identity`, or the empty one where it goes.
     std::size_t slotOf(const FileIdentity& identity) const {
-        // File ids of one folder often differ in their low bits only: mix them all.
-        std::uint64_t mixed = identity.inode ^ (identity.device * 0x9e3779b97f4a7c15ULL);
-        mixed ^= mixed >> 33;
-        mixed *= 0xff51afd7ed558ccdULL;
-        mixed ^= mixed >> 33;
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t slot = static_cast<std::size_t>(mixed) & mask;; slot = (slot + 1) & mask) {
+        const std::size_t home = mask & FileIdentityHash{}(identity);
+        for (std::size_t slot = home;; slot = (slot + 1) & mask) {
             if (slots[slot] == 0 || records[slots[slot] - 1].identity == identity) {
                 return slot;
             }
@@ -140,7 +133,7 @@ class Sightings {
 
     std::mutex mutex;
     // Guarded by mutex while threads run.
-    std::deque<FirstSighting> records;
+    std::deque<SeenFile> records;
     std::vector<std::uint32_t> slots; // a record's number from 1, 0 for none; at most half full
     std::vector<std::size_t> contested;
 };
@@ -156,13 +149,18 @@ struct Unfinished {
     std::atomic<std::size_t> waiting;
 };
 
+// Adds one set of totals (a folder's, or a change to them) to another.
+template <typename To, typename From> void addTotals(To& to, const From& from) {
+    to.totalSize += from.totalSize;
+    to.fileCount += from.fileCount;
+    for (int i = 0; i < categoryCount; ++i) {
+        to.categorySize[i] += from.categorySize[i];
+    }
+}
+
 void addChildrenTotals(FolderNode& folder) {
     for (const auto& child : folder.children) {
-        folder.totalSize += child->totalSize;
-        folder.fileCount += child->fileCount;
-        for (int i = 0; i < categoryCount; ++i) {
-            folder.categorySize[i] += child->categorySize[i];
-        }
+        addTotals(folder, *child);
     }
 }
 
@@ -414,12 +412,14 @@ class FolderWalk {
                 }
             } else if (entry.kind == EntryKind::File) {
                 const CategoryId category = categoryOfFileName(entry.name);
-                if (entry.linked ||
-                    (entry.mayHaveOtherNames &&
-                     !sightings.countNow({entry.identity, &node, entry.size, static_cast<std::uint32_t>(i),
-                                          static_cast<std::uint32_t>(node.children.size()), category}))) {
-                    tally.linkedFiles.push_back(
-                        {&node, i, node.children.size(), entry.identity, entry.size, category, entry.name});
+                const SeenFile seen{entry.identity,
+                                    &node,
+                                    entry.size,
+                                    static_cast<std::uint32_t>(i),
+                                    static_cast<std::uint32_t>(node.children.size()),
+                                    category};
+                if (entry.linked || (entry.mayHaveOtherNames && !sightings.countNow(seen))) {
+                    tally.linkedFiles.push_back({seen, entry.name});
                     continue;
                 }
                 tally.addFile(node, entry.name, entry.size, category);
@@ -482,15 +482,15 @@ std::vector<std::pair<std::size_t, FolderNode*>> withFoldersAbove(const std::vec
 // above it. Kept modulo 2^64: a count taken back is a change below zero,
 // which the additions make good.
 struct Change {
-    std::uint64_t bytes = 0;
-    std::uint64_t files = 0;
-    std::array<std::uint64_t, categoryCount> categories{};
+    std::uint64_t totalSize = 0;
+    std::uint64_t fileCount = 0;
+    std::array<std::uint64_t, categoryCount> categorySize{};
 
     void add(std::uint64_t size, CategoryId category, bool takenBack) {
         const std::uint64_t sign = takenBack ? ~std::uint64_t{0} : 1; // -1 or 1, modulo 2^64
-        bytes += sign * size;
-        files += sign;
-        categories[static_cast<std::size_t>(category)] += sign * size;
+        totalSize += sign * size;
+        fileCount += sign;
+        categorySize[static_cast<std::size_t>(category)] += sign * size;
     }
 };
 
@@ -507,18 +507,9 @@ void carryUp(std::unordered_map<FolderNode*, Change>& changes) {
     }
     for (const auto& [depth, folder] : folders) {
         const Change change = changes.at(folder);
-        folder->totalSize += change.bytes;
-        folder->fileCount += change.files;
-        for (int i = 0; i < categoryCount; ++i) {
-            folder->categorySize[i] += change.categories[i];
-        }
+        addTotals(*folder, change);
         if (folder->parent != nullptr) {
-            Change& above = changes.at(folder->parent);
-            above.bytes += change.bytes;
-            above.files += change.files;
-            for (int i = 0; i < categoryCount; ++i) {
-                above.categories[i] += change.categories[i];
-            }
+            addTotals(changes.at(folder->parent), change);
         }
     }
 }
@@ -603,7 +594,7 @@ Gathered settle(ScanState& state, std::deque<Tally>& tallies, const Sightings& s
         std::move(tally.largeFiles.begin(), tally.largeFiles.end(), std::back_inserter(gathered.largeFiles));
     }
     std::unordered_map<FolderNode*, Change> changes;
-    sightings.forEachContested([&](const FirstSighting& first) {
+    sightings.forEachContested([&](const SeenFile& first) {
         const auto index = static_cast<std::size_t>(first.category);
         changes[first.folder].add(first.size, first.category, true);
         settled.categoryBytes[index] -= first.size;
@@ -611,13 +602,7 @@ Gathered settle(ScanState& state, std::deque<Tally>& tallies, const Sightings& s
         state.bytesScanned -= first.size;
         state.filesScanned -= 1;
         // Not large, so its name is never needed.
-        linked.push_back({first.folder,
-                          first.position,
-                          first.foldersBefore,
-                          first.identity,
-                          first.size,
-                          first.category,
-                          {}});
+        linked.push_back({first, {}});
     });
     if (!linked.empty()) {
         sortInWalkOrder(linked);
