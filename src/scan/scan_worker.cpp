@@ -412,14 +412,17 @@ class FolderWalk {
                 }
             } else if (entry.kind == EntryKind::File) {
                 const CategoryId category = categoryOfFileName(entry.name);
-                const SeenFile seen{entry.identity,
+                // Made only for a file that may have other names.
+                const auto seen = [&] {
+                    return SeenFile{entry.identity,
                                     &node,
                                     entry.size,
                                     static_cast<std::uint32_t>(i),
                                     static_cast<std::uint32_t>(node.children.size()),
                                     category};
-                if (entry.linked || (entry.mayHaveOtherNames && !sightings.countNow(seen))) {
-                    tally.linkedFiles.push_back({seen, entry.name});
+                };
+                if (entry.linked || (entry.mayHaveOtherNames && !sightings.countNow(seen()))) {
+                    tally.linkedFiles.push_back({seen(), entry.name});
                     continue;
                 }
                 tally.addFile(node, entry.name, entry.size, category);
