@@ -45,13 +45,13 @@ struct ProtectedPlaces {
     // Refused together with everything below them, except what lies in one
     // of `allowed`: the system's own folders (/usr, /etc, /var, C:\Windows,
     // Program Files, ...).
-    std::vector<ProtectedFolder> trees;
+    std::vector<ProtectedFolder> trees = {};
     // The temporary and cache folders below a tree that a location may be.
-    std::vector<std::string> allowed;
+    std::vector<std::string> allowed = {};
     // Refused when a location is one of them or holds one: the root, every
     // home folder and its user folders, every drive's root. Anything below
     // them may be a location (a home folder's cache, say).
-    std::vector<ProtectedFolder> held;
+    std::vector<ProtectedFolder> held = {};
 };
 
 // The protected folders of this machine: the system's folders, every user's
@@ -98,8 +98,8 @@ struct CleaningContext {
     FilesInUse inUse;
     // Used means since 24 hours before this.
     std::chrono::system_clock::time_point now;
-    ProtectedPlaces places;
-    std::vector<CleaningExclusion> exclusions; // empty where the platform has none
+    ProtectedPlaces places = {};
+    std::vector<CleaningExclusion> exclusions = {}; // empty where the platform has none
 };
 
 // Looks up what is in use and what the system excludes from cleaning now.

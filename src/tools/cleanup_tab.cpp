@@ -22,7 +22,7 @@ void drawLocationRows(JunkCleaner& cleaner, float width) {
         const JunkLocation& location = cleaner.junkLocations[i];
         ImGui::PushID(static_cast<int>(i));
         bool ticked = cleaner.junkSelected[i] != 0;
-        ImGui::BeginDisabled(working);
+        ImGui::BeginDisabled(working || location.refusal.has_value());
         if (ImGui::Checkbox("##sel", &ticked)) {
             cleaner.junkSelected[i] = ticked ? 1 : 0;
         }
@@ -31,13 +31,22 @@ void drawLocationRows(JunkCleaner& cleaner, float width) {
         ImGui::SameLine(0, -1);
         ImGui::TextColored(nameColor, "%s", location.name.c_str());
         ImGui::SameLine(width - 200, -1);
-        if (location.activity == JunkActivity::Idle) {
+        if (location.refusal) {
+            ImGui::TextColored(toImVec4(hintColor), "-");
+        } else if (location.activity == JunkActivity::Idle) {
             ImGui::TextColored(sizeColor, "%s", formatSize(location.size).c_str());
         } else {
             ImGui::TextColored(toImVec4(hintColor), "%s", activityText(location.activity));
         }
         ImGui::Text("   %s", location.path.c_str());
+        if (location.refusal) {
+            ImGui::TextColored(toImVec4(hintColor), "   %s",
+                               refusalText(*location.refusal, location.path).c_str());
+        }
         if (location.cleaned && location.activity == JunkActivity::Idle) {
+            if (const std::string freed = freedSpaceText(location); !freed.empty()) {
+                ImGui::TextColored(toImVec4(hintColor), "   %s", freed.c_str());
+            }
             if (const std::string kept = keptEntriesText(location.kept); !kept.empty()) {
                 ImGui::TextColored(toImVec4(hintColor), "   %s", kept.c_str());
             }

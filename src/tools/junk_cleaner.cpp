@@ -1,5 +1,7 @@
 #include "tools/junk_cleaner.h"
 
+#include "common/format_size.h"
+#include "platform/volume.h"
 #include "platform/wording.h"
 
 #include <utility>
@@ -13,7 +15,13 @@ struct JobPlan {
     JunkJob kind = JunkJob::None;
     std::vector<std::pair<std::size_t, std::string>> rows = {}; // index and path
     std::chrono::system_clock::time_point now;
+    ProtectedPlaces places;
 };
+
+std::optional<std::uint64_t> freeSpaceOf(const std::string& path) {
+    const auto space = queryVolumeSpace(path);
+    return space ? std::optional<std::uint64_t>(space->free) : std::nullopt;
+}
 
 void handOver(JunkHandover& handover, const std::function<void()>& hasNews, JunkUpdate update) {
     {
@@ -29,15 +37,22 @@ void handOver(JunkHandover& handover, const std::function<void()>& hasNews, Junk
 // not finished is then not handed over.
 void runJob(std::stop_token stop, const JobPlan& plan, const std::shared_ptr<JunkHandover>& handover,
             const std::function<void()>& hasNews) {
-    const CleaningContext context{.inUse = findFilesInUse(), .now = plan.now};
-    for (const auto& [row, path] : plan.rows) {
-        JunkUpdate done{.row = row};
+    const CleaningContext context = makeCleaningContext(plan.places, plan.now);
+    for (const auto& [row, given] : plan.rows) {
+        JunkUpdate done{.row = row, .resolved = resolveJunkFolder(given, context.places)};
+        const std::string& path = done.resolved->path;
+        if (done.resolved->refusal) {
+            handOver(*handover, hasNews, std::move(done));
+            continue;
+        }
         if (plan.kind == JunkJob::CleanSelected) {
             done.cleaned = true;
+            done.freeBefore = freeSpaceOf(path);
             done.listed = emptyFolder(path, context, stop);
             if (stop.stop_requested()) {
                 break;
             }
+            done.freeAfter = freeSpaceOf(path);
             handOver(*handover, hasNews, {.row = row, .activity = JunkActivity::Measuring});
         }
         done.contents = measureFolderContents(path, context, stop);
@@ -59,7 +74,7 @@ void startJob(JunkCleaner& cleaner, JunkJob kind, const std::vector<std::size_t>
     if (junkWorkRunning(cleaner)) {
         return;
     }
-    JobPlan plan{.kind = kind, .now = cleaner.clock()};
+    JobPlan plan{.kind = kind, .now = cleaner.clock(), .places = cleaner.findProtectedPlaces()};
     const JunkActivity shown =
         kind == JunkJob::CleanSelected ? JunkActivity::Deleting : JunkActivity::Measuring;
     for (const std::size_t row : rows) {
@@ -86,6 +101,18 @@ std::vector<std::size_t> selectedRows(const JunkCleaner& cleaner) {
 void apply(JunkCleaner& cleaner, const JunkUpdate& update) {
     JunkLocation& location = cleaner.junkLocations[update.row];
     location.activity = update.activity;
+    if (update.resolved) {
+        location.path = update.resolved->path;
+        location.refusal = update.resolved->refusal;
+        if (location.refusal) {
+            // Nothing of it is measured, counted or ticked.
+            location.size = 0;
+            location.kept = {};
+            location.measured = true;
+            cleaner.junkSelected[update.row] = 0;
+            return;
+        }
+    }
     if (!update.contents) {
         return;
     }
@@ -94,6 +121,8 @@ void apply(JunkCleaner& cleaner, const JunkUpdate& update) {
     location.measured = true;
     if (update.cleaned) {
         location.cleaned = true;
+        location.freeBefore = update.freeBefore;
+        location.freeAfter = update.freeAfter;
         if (update.listed && holdsNothing(*update.contents)) {
             cleaner.junkSelected[update.row] = 0;
         }
@@ -186,7 +215,7 @@ bool anyJunkSelected(const JunkCleaner& cleaner) {
 std::uint64_t selectedJunkBytes(const JunkCleaner& cleaner) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < cleaner.junkLocations.size(); ++i) {
-        if (cleaner.junkSelected[i] != 0) {
+        if (cleaner.junkSelected[i] != 0 && !cleaner.junkLocations[i].refusal) {
             total += cleaner.junkLocations[i].size;
         }
     }
@@ -203,8 +232,38 @@ std::string keptEntriesText(const KeptEntries& kept) {
     addPart(text, kept.foldersInUse, " folder in use", " folders in use");
     addPart(text, kept.recent, " used in the last 24 hours", " used in the last 24 hours");
     addPart(text, kept.othersOwn, " of another user", " of other users");
+    addPart(text, kept.excluded, " excluded by the system", " excluded by the system");
     addPart(text, kept.notPermitted, " not permitted", " not permitted");
     addPart(text, kept.special, " special file", " special files");
     addPart(text, kept.unreadable, " unreadable", " unreadable");
     return text;
+}
+
+std::string refusalText(const Refusal& refusal, const std::string& location) {
+    const char* noun = "system folder";
+    switch (refusal.kind) {
+    case ProtectedKind::System:
+        break;
+    case ProtectedKind::Home:
+        noun = "home folder";
+        break;
+    case ProtectedKind::UserFolder:
+        noun = "user folder";
+        break;
+    case ProtectedKind::DriveRoot:
+        noun = "root of the drive";
+        break;
+    }
+    const char* relation = refusal.holds ? "holds" : location == refusal.folder ? "is" : "lies in";
+    return std::string("Not cleaned: it ") + relation + " the " + noun + " " + refusal.folder;
+}
+
+std::string freedSpaceText(const JunkLocation& location) {
+    if (!location.freeBefore || !location.freeAfter) {
+        return "";
+    }
+    const std::uint64_t before = *location.freeBefore;
+    const std::uint64_t after = *location.freeAfter;
+    return formatSize(after > before ? after - before : 0) + " more free space on its disk (" +
+           formatSize(before) + " before, " + formatSize(after) + " after)";
 }

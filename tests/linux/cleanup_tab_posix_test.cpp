@@ -25,4 +25,34 @@ TEST_F(CleanupTabTest, WhatStaysIsShownWithItsReasonAndTheRowStaysTicked) {
     EXPECT_TRUE(ui.showsText("Space to free: 0 B")) << "a file in use is not counted";
 }
 
+TEST_F(CleanupTabTest, ARefusedRowSaysWhyCannotBeTickedAndCountsNothing) {
+    const std::string home = scratch.folder("home");
+    scratch.filledFile("home/thesis.odt", 8192);
+    const std::string link = scratch.pathOf("temp-link");
+    fs::create_directory_symlink(home, link);
+    junkCleaner.findFolders = [&] { return JunkFolderPaths{windowsTemp, link, thumbnails, downloads}; };
+    junkCleaner.findProtectedPlaces = [&] { return ProtectedPlaces{.held = {{home, ProtectedKind::Home}}}; };
+    settle();
+    EXPECT_TRUE(ui.showsText("   " + home)) << "the row shows where the link leads";
+    EXPECT_TRUE(ui.showsText("   Not cleaned: it is the home folder " + home));
+    tick(1);
+    EXPECT_EQ(junkCleaner.junkSelected[1], 0) << "its checkbox is disabled";
+    tick(0);
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Space to free: 4 KB"));
+    openConfirmation();
+    confirmDeletion();
+    EXPECT_TRUE(fs::exists(home + "/thesis.odt"));
+    EXPECT_TRUE(ui.showsText("   Not cleaned: it is the home folder " + home));
+}
+
+TEST_F(CleanupTabTest, AfterACleanTheRowSaysHowMuchFreeSpaceItsDiskGained) {
+    settle();
+    tick(1);
+    openConfirmation();
+    confirmDeletion();
+    EXPECT_TRUE(ui.showsText(" more free space on its disk (")) << ui.text();
+    EXPECT_TRUE(ui.showsText(" before, ")) << ui.text();
+}
+
 } // namespace

@@ -29,19 +29,26 @@ TEST(JunkCleanerTest, AFileHeldOpenSurvivesTheRestGoesAndTheRowKeepsItsTickWithT
     EXPECT_FALSE(fs::exists(fixture.paths.userTemp + "/other.tmp"));
 }
 
-TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsLeftAloneWithItsSizeAndTick) {
+TEST(JunkCleanerTest, ATempFolderResolvingToHomeIsRefusedShownResolvedAndNeverCounted) {
     FourLocations fixture;
     const std::string home = fixture.scratch.folder("home");
-    const std::string kept = fixture.scratch.file("home/document.odt", 2048);
-    ScopedEnvironment homeVariable("HOME", home);
+    const std::string kept = fixture.scratch.filledFile("home/document.odt", 8192);
     fixture.paths.userTemp = fixture.scratch.pathOf("temp-to-home");
     fs::create_directory_symlink(home, fixture.paths.userTemp);
     JunkCleaner cleaner = fixture.cleaner();
-    cleanRows(cleaner, {1});
+    cleaner.findProtectedPlaces = [&] { return ProtectedPlaces{.held = {{home, ProtectedKind::Home}}}; };
+    cleanRows(cleaner, {1}); // ticked by hand after the measuring refused it, as no checkbox could
 
     EXPECT_TRUE(fs::exists(kept));
-    EXPECT_EQ(cleaner.junkLocations[1].size, 2048u);
-    EXPECT_EQ(cleaner.junkSelected[1], 1);
+    const JunkLocation& row = cleaner.junkLocations[1];
+    EXPECT_EQ(row.path, home) << "the row shows the folder the link leads to";
+    ASSERT_TRUE(row.refusal.has_value());
+    EXPECT_EQ(*row.refusal, (Refusal{.kind = ProtectedKind::Home, .folder = home, .holds = false}));
+    EXPECT_EQ(row.size, 0u);
+    EXPECT_EQ(cleaner.junkSelected[1], 0);
+    EXPECT_FALSE(row.cleaned);
+    cleaner.junkSelected[1] = 1;
+    EXPECT_EQ(selectedJunkBytes(cleaner), 0u) << "a refused row counts nothing";
 }
 
 TEST(JunkCleanerTest, ARelativeTempIsNotTakenForTheUsersTemporaryFolder) {

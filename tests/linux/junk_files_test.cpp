@@ -1,15 +1,22 @@
 #include "fixture_tree.h"
 #include "platform/junk_files.h"
+#include "platform/linux/files_in_use.h"
+#include "platform/linux/junk_rules.h"
 #include "process_fixtures.h"
 #include "scoped_environment.h"
 #include "scoped_mount.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <map>
+#include <set>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,6 +47,20 @@ void touch(const std::string& path, std::chrono::system_clock::time_point access
     };
     const timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// What the files take up on the disk, each counted once, as du counts them.
+std::uint64_t onDisk(std::initializer_list<std::string> paths) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::uint64_t total = 0;
+    for (const std::string& path : paths) {
+        struct stat info {};
+        EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+        if (seen.insert({info.st_dev, info.st_ino}).second) {
+            total += static_cast<std::uint64_t>(info.st_blocks) * 512;
+        }
+    }
+    return total;
 }
 
 // An environment of the test's own, recording the order of the lookups.
@@ -94,9 +115,9 @@ struct Location {
     std::string top = scratch.folder("location");
     std::string outside = scratch.folder("outside");
     Location() {
-        scratch.file("location/a.tmp", 1536);
-        scratch.file("location/deep/er/b.log", 100);
-        scratch.file("outside/keep.txt", 5000);
+        scratch.filledFile("location/a.tmp", 1536);
+        scratch.filledFile("location/deep/er/b.log", 100);
+        scratch.filledFile("outside/keep.txt", 5000);
         fs::create_directory_symlink(outside, top + "/link-to-outside");
         fs::create_symlink(outside + "/keep.txt", top + "/link-to-file");
         fs::create_symlink(scratch.pathOf("nowhere"), top + "/dangling");
@@ -106,14 +127,15 @@ struct Location {
 TEST(JunkFilesTest, MeasuringCountsRegularFilesWithoutFollowingLinks) {
     Location location;
     const FolderContents contents = measureFolderContents(location.top, twoDaysLater());
-    EXPECT_EQ(contents.bytes, 1636u);
+    EXPECT_EQ(contents.bytes, onDisk({location.top + "/a.tmp", location.top + "/deep/er/b.log"}));
+    EXPECT_GT(contents.bytes, 0u);
     EXPECT_EQ(contents.kept, KeptEntries{});
 }
 
 TEST(JunkFilesTest, MeasuringAMissingFolderOrAFileGivesZero) {
     FixtureTree scratch;
     for (const std::string& path :
-         {scratch.pathOf("missing"), scratch.file("plain", 10), scratch.folder("empty")}) {
+         {scratch.pathOf("missing"), scratch.filledFile("plain", 10), scratch.folder("empty")}) {
         const FolderContents contents = measureFolderContents(path, twoDaysLater());
         EXPECT_EQ(contents.bytes, 0u) << path;
         EXPECT_EQ(contents.kept, KeptEntries{}) << path;
@@ -132,7 +154,7 @@ TEST(JunkFilesTest, EmptyingRemovesEverythingInsideButNotTheFolderNorLinkTargets
 TEST(JunkFilesTest, EmptyingAFolderThatCannotBeOpenedFails) {
     FixtureTree scratch;
     EXPECT_FALSE(emptyFolder(scratch.pathOf("missing"), twoDaysLater()));
-    const std::string file = scratch.file("plain", 10);
+    const std::string file = scratch.filledFile("plain", 10);
     EXPECT_FALSE(emptyFolder(file, twoDaysLater()));
     EXPECT_TRUE(fs::exists(file));
 }
@@ -141,7 +163,8 @@ TEST(JunkFilesTest, TheTopFolderMayBeALinkToTheLocation) {
     Location location;
     const std::string link = location.scratch.pathOf("temp-link");
     fs::create_directory_symlink(location.top, link);
-    EXPECT_EQ(measureFolderContents(link, twoDaysLater()).bytes, 1636u);
+    EXPECT_EQ(measureFolderContents(link, twoDaysLater()).bytes,
+              onDisk({location.top + "/a.tmp", location.top + "/deep/er/b.log"}));
     EXPECT_TRUE(emptyFolder(link, twoDaysLater()));
     EXPECT_TRUE(fs::is_empty(location.top));
     EXPECT_TRUE(fs::is_symlink(link));
@@ -159,8 +182,8 @@ void makeSocket(const std::string& path) {
 TEST(JunkFilesTest, SocketsFifosAndDeviceNodesStayWithTheFoldersHoldingThem) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    scratch.file("l/gone.tmp", 10);
-    scratch.file("l/pipe-here/gone-too", 10);
+    scratch.filledFile("l/gone.tmp", 10);
+    scratch.filledFile("l/pipe-here/gone-too", 10);
     ASSERT_EQ(mkfifo((top + "/pipe-here/fifo").c_str(), 0600), 0);
     scratch.folder("l/socket-here");
     makeSocket(top + "/socket-here/s");
@@ -168,7 +191,7 @@ TEST(JunkFilesTest, SocketsFifosAndDeviceNodesStayWithTheFoldersHoldingThem) {
     const bool device = mknod((top + "/device-here/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 
     const FolderContents contents = measureFolderContents(top, twoDaysLater());
-    EXPECT_EQ(contents.bytes, 20u);
+    EXPECT_EQ(contents.bytes, onDisk({top + "/gone.tmp", top + "/pipe-here/gone-too"}));
     EXPECT_EQ(contents.kept, (KeptEntries{.special = device ? 3u : 2u}));
     EXPECT_TRUE(emptyFolder(top, twoDaysLater()));
 
@@ -186,11 +209,11 @@ TEST(JunkFilesTest, SocketsFifosAndDeviceNodesStayWithTheFoldersHoldingThem) {
 TEST(JunkFilesTest, FilesInUseStayWithTheFoldersHoldingThemAndEverythingElseGoes) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    const std::string open = scratch.file("l/a/open.db", 10);
-    const std::string mapped = scratch.file("l/b/c/mapped.so", 10);
-    scratch.file("l/a/other", 10);
-    scratch.file("l/b/other", 10);
-    scratch.file("l/d/other", 10);
+    const std::string open = scratch.filledFile("l/a/open.db", 10);
+    const std::string mapped = scratch.filledFile("l/b/c/mapped.so", 10);
+    scratch.filledFile("l/a/other", 10);
+    scratch.filledFile("l/b/other", 10);
+    scratch.filledFile("l/d/other", 10);
     const std::string hardLink = top + "/d/same-as-open";
     fs::create_hard_link(open, hardLink);
 
@@ -198,7 +221,8 @@ TEST(JunkFilesTest, FilesInUseStayWithTheFoldersHoldingThemAndEverythingElseGoes
     ChildHoldingFile mappedByChild(mapped, ChildHoldingFile::Hold::Mapped);
     const CleaningContext context = twoDaysLater(findFilesInUse());
     const FolderContents before = measureFolderContents(top, context);
-    EXPECT_EQ(before.bytes, 30u) << "what is in use is not counted";
+    EXPECT_EQ(before.bytes, onDisk({top + "/a/other", top + "/b/other", top + "/d/other"}))
+        << "what is in use is not counted";
     EXPECT_EQ(before.kept, (KeptEntries{.filesInUse = 3}));
     EXPECT_TRUE(emptyFolder(top, context));
     EXPECT_EQ(measureFolderContents(top, context).kept, before.kept) << "they stay, and say why";
@@ -242,19 +266,20 @@ TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmptyAndNotPermitted) {
     FixtureTree scratch;
     fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     const std::string top = scratch.folder("l");
-    scratch.file("l/file", 10);
-    scratch.file("l/sub/file", 20);
-    const std::string secret = scratch.file("l/locked/secret", 40);
+    scratch.filledFile("l/file", 10);
+    scratch.filledFile("l/sub/file", 20);
+    const std::string secret = scratch.filledFile("l/locked/secret", 40);
     fs::permissions(top, fs::perms::all);
     fs::permissions(top + "/sub", fs::perms::all);
     fs::permissions(top + "/locked", fs::perms::owner_all);
     giveToUnprivilegedUser({top, top + "/file", top + "/sub", top + "/sub/file"});
     const CleaningContext context = twoDaysLater();
+    const std::uint64_t listable = onDisk({top + "/file", top + "/sub/file"});
 
     EXPECT_TRUE(withoutRootRights([&] {
         const FolderContents all = measureFolderContents(top, context);
         const FolderContents locked = measureFolderContents(top + "/locked", context);
-        return all.bytes == 30 && all.kept == KeptEntries{.notPermitted = 1} && locked.bytes == 0 &&
+        return all.bytes == listable && all.kept == KeptEntries{.notPermitted = 1} && locked.bytes == 0 &&
                locked.kept == KeptEntries{.notPermitted = 1};
     }));
     EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top + "/locked", context); }))
@@ -269,20 +294,20 @@ TEST(JunkFilesTest, FoldersThatMayNotBeListedCountAsEmptyAndNotPermitted) {
 TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    scratch.file("l/outside", 100);
+    scratch.filledFile("l/outside", 100);
     const std::string tmpfsPoint = scratch.folder("l/tmpfs");
     const std::string bindPoint = scratch.folder("l/bound");
-    scratch.file("elsewhere/precious", 1000);
+    scratch.filledFile("elsewhere/precious", 1000);
     ScopedMount tmpfs(tmpfsPoint);
     if (!tmpfs.mounted()) {
         GTEST_SKIP() << "this machine does not allow mounting a tmpfs (needs CAP_SYS_ADMIN)";
     }
     ScopedMount bound(bindPoint, scratch.pathOf("elsewhere").c_str());
     ASSERT_TRUE(bound.mounted());
-    scratch.file("l/tmpfs/inside", 1000);
+    scratch.filledFile("l/tmpfs/inside", 1000);
 
     const FolderContents contents = measureFolderContents(top, twoDaysLater());
-    EXPECT_EQ(contents.bytes, 100u);
+    EXPECT_EQ(contents.bytes, onDisk({top + "/outside"}));
     EXPECT_EQ(contents.kept, (KeptEntries{.special = 2}));
     EXPECT_TRUE(emptyFolder(top, twoDaysLater()));
     EXPECT_FALSE(fs::exists(top + "/outside"));
@@ -291,51 +316,187 @@ TEST(JunkFilesTest, NestedMountsAreNeitherMeasuredNorEmptied) {
     EXPECT_TRUE(fs::exists(scratch.pathOf("elsewhere/precious")));
 }
 
-TEST(JunkFilesTest, TheRootHomeAndTopLevelSystemFoldersAreProtectedWhateverTheirName) {
+// Environment lookups that answer from a map, for protectedPlaces.
+EnvironmentLookup lookupIn(const std::map<std::string, std::string>& values) {
+    return [&values](const char* name) -> const char* {
+        const auto it = values.find(name);
+        return it != values.end() ? it->second.c_str() : nullptr;
+    };
+}
+
+TEST(JunkFilesTest, TheSystemsFoldersAndTheHomeAreRefusedWhateverTheWayToThem) {
     FixtureTree scratch;
     const std::string home = scratch.folder("home");
-    ScopedEnvironment homeVariable("HOME", home);
     fs::create_directory_symlink("/", scratch.pathOf("root-link"));
+    fs::create_directory_symlink("/usr/local", scratch.pathOf("local-link"));
     fs::create_directory_symlink(home, scratch.pathOf("home-link"));
+    const std::map<std::string, std::string> environment{{"HOME", home}};
+    const ProtectedPlaces places = protectedPlaces(lookupIn(environment));
+    // Only resolved and judged: nothing here is measured or emptied.
     for (const std::string& path :
          {std::string("/"), std::string("//"), std::string("/usr/.."), std::string("/usr"),
-          std::string("/var/"), std::string("/etc"), std::string("/proc"), scratch.pathOf("root-link"), home,
-          scratch.pathOf("home-link"), home + "/."}) {
-        EXPECT_TRUE(isProtectedFolder(path)) << path;
+          std::string("/usr/local"), std::string("/var/"), std::string("/var/lib"), std::string("/etc"),
+          std::string("/proc"), std::string("/home"), scratch.pathOf("root-link"),
+          scratch.pathOf("local-link"), home, scratch.pathOf("home-link"), home + "/."}) {
+        EXPECT_TRUE(resolveJunkFolder(path, places).refusal.has_value()) << path;
     }
-    for (const std::string& path : {scratch.path(), scratch.folder("home/cache"), scratch.pathOf("missing"),
-                                    std::string("/var/tmp"), std::string("/var/cache/apt/archives")}) {
-        EXPECT_FALSE(isProtectedFolder(path)) << path;
+    // A folder that holds the home folder is refused too, so the folders
+    // that may be emptied are judged with a home outside the scratch folder.
+    EXPECT_TRUE(resolveJunkFolder(scratch.path(), places).refusal.has_value());
+    const std::map<std::string, std::string> homeElsewhere{{"HOME", "/root"}};
+    const ProtectedPlaces elsewhere = protectedPlaces(lookupIn(homeElsewhere));
+    for (const std::string& path : {scratch.path(), scratch.folder("home/.cache/thumbnails"),
+                                    std::string("/tmp"), std::string("/var/tmp")}) {
+        EXPECT_FALSE(resolveJunkFolder(path, elsewhere).refusal.has_value()) << path;
+    }
+    const ResolvedFolder missing = resolveJunkFolder(scratch.pathOf("missing"), places);
+    EXPECT_EQ(missing.path, scratch.pathOf("missing"));
+    EXPECT_FALSE(missing.refusal.has_value()) << "nothing there to clean";
+}
+
+TEST(JunkFilesTest, ProtectedPlacesNameEveryHomeAndTheUsersOwnFolders) {
+    FixtureTree scratch;
+    const std::string home = scratch.folder("alice");
+    const std::string config = scratch.folder("config");
+    std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                              << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                              << "XDG_PUBLICSHARE_DIR=\"$HOME/\"\n"
+                                              << "XDG_MUSIC_DIR=\"" << scratch.path() << "/shared/music\"\n";
+    const std::map<std::string, std::string> environment{{"HOME", home}, {"XDG_CONFIG_HOME", config}};
+    const ProtectedPlaces places = protectedPlaces(lookupIn(environment));
+    const auto holds = [](const std::vector<ProtectedFolder>& list, const std::string& path,
+                          ProtectedKind kind) {
+        return std::any_of(list.begin(), list.end(), [&](const ProtectedFolder& folder) {
+            return folder.path == path && folder.kind == kind;
+        });
+    };
+    EXPECT_TRUE(holds(places.trees, "/usr", ProtectedKind::System));
+    EXPECT_TRUE(holds(places.trees, "/var", ProtectedKind::System));
+    EXPECT_TRUE(holds(places.held, "/", ProtectedKind::System));
+    EXPECT_TRUE(holds(places.held, home, ProtectedKind::Home));
+    EXPECT_TRUE(holds(places.held, home + "/Documents", ProtectedKind::UserFolder));
+    EXPECT_TRUE(holds(places.held, home + "/Bilder", ProtectedKind::UserFolder));
+    EXPECT_TRUE(holds(places.held, scratch.path() + "/shared/music", ProtectedKind::UserFolder));
+    EXPECT_FALSE(holds(places.held, home, ProtectedKind::UserFolder)) << "\"$HOME/\" means no such folder";
+    EXPECT_TRUE(std::find(places.allowed.begin(), places.allowed.end(), "/var/tmp") != places.allowed.end());
+}
+
+// A small hierarchy of the system's shape under a test root, with the places
+// that protect it, so that nothing real is ever at stake.
+struct TestRoot {
+    FixtureTree scratch;
+    std::string root = scratch.folder("root");
+    std::string alice = scratch.folder("root/home/alice");
+    ProtectedPlaces places{
+        .trees = {{root + "/usr", ProtectedKind::System}, {root + "/var", ProtectedKind::System}},
+        .allowed = {root + "/var/tmp", root + "/var/cache/apt/archives"},
+        .held = {{root, ProtectedKind::System},
+                 {root + "/home", ProtectedKind::System},
+                 {alice, ProtectedKind::Home},
+                 {alice + "/Pictures", ProtectedKind::UserFolder}}};
+    TestRoot() {
+        for (const char* folder :
+             {"root/usr/local/bin", "root/var/tmp/x", "root/var/cache/apt/archives", "root/var/lib/db",
+              "root/home/alice/Pictures/2026", "root/home/alice/.cache/thumbnails", "root/tmp"}) {
+            scratch.folder(folder);
+        }
+        scratch.filledFile("root/usr/local/bin/tool", 4096);
+        scratch.filledFile("root/home/alice/Pictures/2026/holiday.jpg", 8192);
+    }
+};
+
+TEST(JunkFilesTest, ALocationIsJudgedWhereItsLinksAndDotsLead) {
+    TestRoot fixture;
+    const std::string& root = fixture.root;
+    fixture.scratch.symlink("root/tmp/to-local", root + "/usr/local");
+    fixture.scratch.symlink("root/tmp/to-pictures", fixture.alice + "/Pictures");
+    fixture.scratch.symlink("root/tmp/to-var-tmp", root + "/var/tmp");
+    struct Case {
+        std::string given;
+        std::string resolved;
+        std::optional<Refusal> refusal;
+    };
+    const Case cases[] = {
+        {root + "/tmp/to-local", root + "/usr/local", Refusal{ProtectedKind::System, root + "/usr", false}},
+        {root + "/var/tmp/../lib", root + "/var/lib", Refusal{ProtectedKind::System, root + "/var", false}},
+        {root + "/usr", root + "/usr", Refusal{ProtectedKind::System, root + "/usr", false}},
+        {root + "/tmp/to-pictures", fixture.alice + "/Pictures",
+         Refusal{ProtectedKind::UserFolder, fixture.alice + "/Pictures", false}},
+        {root + "/home", root + "/home", Refusal{ProtectedKind::System, root + "/home", false}},
+        {root + "/home/alice/..", root + "/home", Refusal{ProtectedKind::System, root + "/home", false}},
+        {root, root, Refusal{ProtectedKind::System, root, false}},
+        {root + "/home/alice/Pictures/2026/..", fixture.alice + "/Pictures",
+         Refusal{ProtectedKind::UserFolder, fixture.alice + "/Pictures", false}},
+        // Holding a protected folder at any depth.
+        {fixture.scratch.path(), fixture.scratch.path(), Refusal{ProtectedKind::System, root, true}},
+        // Temporary and cache folders, and what lies below a home.
+        {root + "/tmp/to-var-tmp", root + "/var/tmp", std::nullopt},
+        {root + "/var/tmp/x", root + "/var/tmp/x", std::nullopt},
+        {root + "/var/cache/apt/archives", root + "/var/cache/apt/archives", std::nullopt},
+        {fixture.alice + "/.cache/thumbnails", fixture.alice + "/.cache/thumbnails", std::nullopt},
+        {root + "/tmp", root + "/tmp", std::nullopt},
+        {fixture.alice + "/Pictures/2026", fixture.alice + "/Pictures/2026", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ResolvedFolder resolved = resolveJunkFolder(c.given, fixture.places);
+        EXPECT_EQ(resolved.path, c.resolved) << c.given;
+        EXPECT_EQ(resolved.refusal, c.refusal) << c.given;
     }
 }
 
-TEST(JunkFilesTest, AProtectedFolderIsNeverEmptied) {
-    FixtureTree scratch;
-    const std::string home = scratch.folder("home");
-    const std::string kept = scratch.file("home/notes.txt", 10);
-    ScopedEnvironment homeVariable("HOME", home);
-    fs::create_directory_symlink(home, scratch.pathOf("temp"));
+TEST(JunkFilesTest, ALocationHoldingAHomeNamesItAndTheRootOfAllIsRefusedToo) {
+    TestRoot fixture;
+    const std::string home = fixture.root + "/home";
+    fixture.places.held.erase(fixture.places.held.begin() + 1); // not /home itself now
+    const ResolvedFolder resolved = resolveJunkFolder(home, fixture.places);
+    ASSERT_TRUE(resolved.refusal.has_value());
+    EXPECT_EQ(*resolved.refusal, (Refusal{ProtectedKind::Home, fixture.alice, true}));
+}
 
-    EXPECT_EQ(measureFolderContents(scratch.pathOf("temp"), twoDaysLater()).bytes, 10u)
-        << "it is measured as usual";
-    EXPECT_FALSE(emptyFolder(scratch.pathOf("temp"), twoDaysLater()));
-    EXPECT_FALSE(emptyFolder(home, twoDaysLater()));
-    EXPECT_TRUE(fs::exists(kept));
+TEST(JunkFilesTest, ABindMountOfASystemFolderIsRefusedWhereverItIsMounted) {
+    TestRoot fixture;
+    const std::string point = fixture.scratch.folder("root/tmp/bound");
+    ScopedMount bound(point, (fixture.root + "/usr/local").c_str());
+    if (!bound.mounted()) {
+        GTEST_SKIP() << "this machine does not allow bind mounts (needs CAP_SYS_ADMIN)";
+    }
+    const ResolvedFolder resolved = resolveJunkFolder(point, fixture.places);
+    EXPECT_EQ(resolved.refusal, (Refusal{ProtectedKind::System, fixture.root + "/usr", false}));
+    CleaningContext context = twoDaysLater();
+    context.places = fixture.places;
+    EXPECT_FALSE(emptyFolder(point, context));
+    EXPECT_TRUE(fs::exists(fixture.root + "/usr/local/bin/tool"));
+}
+
+TEST(JunkFilesTest, AProtectedFolderIsNeverEmptiedWhateverLeadsThere) {
+    TestRoot fixture;
+    CleaningContext context = twoDaysLater();
+    context.places = fixture.places;
+    fixture.scratch.symlink("root/tmp/to-pictures", fixture.alice + "/Pictures");
+    for (const std::string& path :
+         {fixture.root + "/tmp/to-pictures", fixture.alice, fixture.root + "/usr/local",
+          fixture.root + "/home", fixture.scratch.path()}) {
+        EXPECT_FALSE(emptyFolder(path, context)) << path;
+    }
+    EXPECT_TRUE(fs::exists(fixture.alice + "/Pictures/2026/holiday.jpg"));
+    EXPECT_TRUE(fs::exists(fixture.root + "/usr/local/bin/tool"));
+    EXPECT_TRUE(emptyFolder(fixture.root + "/var/tmp", context));
+    EXPECT_FALSE(fs::exists(fixture.root + "/var/tmp/x"));
 }
 
 TEST(JunkFilesTest, EntriesUsedInTheLastDayStayAndAreNotCounted) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    scratch.file("l/old.tmp", 100);
-    const std::string accessed = scratch.file("l/accessed.tmp", 1000);
-    const std::string modified = scratch.file("l/modified.tmp", 2000);
+    scratch.filledFile("l/old.tmp", 100);
+    const std::string accessed = scratch.filledFile("l/accessed.tmp", 1000);
+    const std::string modified = scratch.filledFile("l/modified.tmp", 2000);
     // A folder used lately keeps its place, though its old files go.
     const std::string recentFolder = scratch.folder("l/recent-folder");
-    scratch.file("l/recent-folder/old.tmp", 10);
+    scratch.filledFile("l/recent-folder/old.tmp", 10);
     // A recent file keeps the old folder holding it, which is not counted itself.
     const std::string oldFolder = scratch.folder("l/old-folder");
-    const std::string inner = scratch.file("l/old-folder/inner.tmp", 4000);
-    scratch.file("l/old-folder/old.tmp", 20);
+    const std::string inner = scratch.filledFile("l/old-folder/inner.tmp", 4000);
+    scratch.filledFile("l/old-folder/old.tmp", 20);
 
     const CleaningContext context = twoDaysLater();
     const auto longBefore = context.now - 72h;
@@ -346,7 +507,8 @@ TEST(JunkFilesTest, EntriesUsedInTheLastDayStayAndAreNotCounted) {
     touch(recentFolder, withinTheDay, longBefore);
 
     const FolderContents before = measureFolderContents(top, context);
-    EXPECT_EQ(before.bytes, 130u);
+    EXPECT_EQ(before.bytes,
+              onDisk({top + "/old.tmp", top + "/recent-folder/old.tmp", top + "/old-folder/old.tmp"}));
     EXPECT_EQ(before.kept, (KeptEntries{.recent = 4}));
     EXPECT_TRUE(emptyFolder(top, context));
     for (const std::string& kept : {accessed, modified, recentFolder, inner}) {
@@ -363,7 +525,7 @@ TEST(JunkFilesTest, EntriesUsedInTheLastDayStayAndAreNotCounted) {
 TEST(JunkFilesTest, AFileMadeASecondAgoStaysWhateverItsTimesSay) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    const std::string lock = scratch.file("l/app.lock", 10);
+    const std::string lock = scratch.filledFile("l/app.lock", 10);
     const CleaningContext now{.inUse = {}, .now = std::chrono::system_clock::now()};
     // Back-dated times cannot hide that the file changed just now.
     touch(lock, now.now - 72h, now.now - 72h);
@@ -394,12 +556,12 @@ TEST(JunkFilesTest, AUserOtherThanRootDeletesOnlyWhatItOwnsAndRootDeletesAnyones
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
     ASSERT_EQ(chmod(top.c_str(), 01777), 0); // shared, like a temporary folder
-    const std::string own = scratch.file("l/own.tmp", 100);
+    const std::string own = scratch.filledFile("l/own.tmp", 100);
     const std::string ownFolder = scratch.folder("l/own-folder");
-    const std::string ownInner = scratch.file("l/own-folder/inner.tmp", 10);
-    const std::string others = scratch.file("l/others.tmp", 1000);
+    const std::string ownInner = scratch.filledFile("l/own-folder/inner.tmp", 10);
+    const std::string others = scratch.filledFile("l/others.tmp", 1000);
     const std::string othersFolder = scratch.folder("l/others-folder");
-    const std::string othersInner = scratch.file("l/others-folder/inner.tmp", 2000);
+    const std::string othersInner = scratch.filledFile("l/others-folder/inner.tmp", 2000);
     for (const std::string& path : {own, ownFolder, ownInner}) {
         ASSERT_EQ(lchown(path.c_str(), owner, owner), 0);
     }
@@ -407,10 +569,12 @@ TEST(JunkFilesTest, AUserOtherThanRootDeletesOnlyWhatItOwnsAndRootDeletesAnyones
         ASSERT_EQ(lchown(path.c_str(), other, other), 0);
     }
     const CleaningContext context = twoDaysLater();
+    const std::uint64_t ownBytes = onDisk({own, ownInner});
+    const std::uint64_t othersBytes = onDisk({others, othersInner});
 
     EXPECT_TRUE(asUser(owner, [&] {
         const FolderContents contents = measureFolderContents(top, context);
-        return contents.bytes == 110 && contents.kept == KeptEntries{.othersOwn = 2};
+        return contents.bytes == ownBytes && contents.kept == KeptEntries{.othersOwn = 2};
     }));
     EXPECT_TRUE(asUser(owner, [&] { return emptyFolder(top, context); }));
     EXPECT_FALSE(fs::exists(own));
@@ -418,7 +582,7 @@ TEST(JunkFilesTest, AUserOtherThanRootDeletesOnlyWhatItOwnsAndRootDeletesAnyones
     EXPECT_TRUE(fs::exists(others));
     EXPECT_TRUE(fs::exists(othersInner));
 
-    EXPECT_EQ(measureFolderContents(top, context).bytes, 3000u) << "root measures every user's files";
+    EXPECT_EQ(measureFolderContents(top, context).bytes, othersBytes) << "root measures every user's files";
     EXPECT_TRUE(emptyFolder(top, context));
     EXPECT_TRUE(fs::is_empty(top));
 }
@@ -427,14 +591,15 @@ TEST(JunkFilesTest, AProcessWorkingFolderAndTheFoldersAboveItStayTheirOldFilesGo
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
     const std::string work = scratch.folder("l/project/build");
-    scratch.file("l/project/notes.tmp", 10);
-    scratch.file("l/project/build/out.o", 20);
-    scratch.file("l/elsewhere/x.tmp", 40);
+    scratch.filledFile("l/project/notes.tmp", 10);
+    scratch.filledFile("l/project/build/out.o", 20);
+    scratch.filledFile("l/elsewhere/x.tmp", 40);
     ChildHoldingFile worker(work, ChildHoldingFile::Hold::WorkingFolder);
 
     const CleaningContext context = twoDaysLater(findFilesInUse());
     const FolderContents before = measureFolderContents(top, context);
-    EXPECT_EQ(before.bytes, 70u);
+    EXPECT_EQ(before.bytes,
+              onDisk({top + "/project/notes.tmp", top + "/project/build/out.o", top + "/elsewhere/x.tmp"}));
     EXPECT_EQ(before.kept, (KeptEntries{.foldersInUse = 1})) << "the folder above it is kept by it";
     EXPECT_TRUE(emptyFolder(top, context));
     EXPECT_TRUE(fs::is_directory(work));
@@ -477,14 +642,14 @@ class ScopedImmutable {
 TEST(JunkFilesTest, AnImmutableFileStaysAsNotPermittedWithTheFolderHoldingIt) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    const std::string fixed = scratch.file("l/sub/fixed.dat", 300);
-    scratch.file("l/sub/loose.tmp", 10);
+    const std::string fixed = scratch.filledFile("l/sub/fixed.dat", 300);
+    scratch.filledFile("l/sub/loose.tmp", 10);
     ScopedImmutable immutable(fixed);
     if (!immutable.applied()) {
         GTEST_SKIP() << "this filesystem or user cannot mark a file immutable";
     }
     const FolderContents before = measureFolderContents(top, twoDaysLater());
-    EXPECT_EQ(before.bytes, 10u);
+    EXPECT_EQ(before.bytes, onDisk({top + "/sub/loose.tmp"}));
     EXPECT_EQ(before.kept, (KeptEntries{.notPermitted = 1}));
     EXPECT_TRUE(emptyFolder(top, twoDaysLater()));
     EXPECT_TRUE(fs::exists(fixed));
@@ -497,17 +662,18 @@ TEST(JunkFilesTest, FilesInAFolderTheUserMayNotWriteStayAsNotPermitted) {
     fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     const std::string top = scratch.folder("l");
     const std::string sealed = scratch.folder("l/sealed");
-    const std::string inside = scratch.file("l/sealed/a.tmp", 50);
-    scratch.file("l/loose.tmp", 5);
+    const std::string inside = scratch.filledFile("l/sealed/a.tmp", 50);
+    scratch.filledFile("l/loose.tmp", 5);
     giveToUnprivilegedUser({top, inside, top + "/loose.tmp"});
     fs::permissions(top, fs::perms::all);
     // Root's folder for the unprivileged user, or the user's own made read-only.
     ASSERT_EQ(chmod(sealed.c_str(), geteuid() == 0 ? 0755 : 0555), 0);
     const CleaningContext context = twoDaysLater();
+    const std::uint64_t loose = onDisk({top + "/loose.tmp"});
 
     EXPECT_TRUE(withoutRootRights([&] {
         const FolderContents contents = measureFolderContents(top, context);
-        return contents.bytes == 5 && contents.kept == KeptEntries{.notPermitted = 1};
+        return contents.bytes == loose && contents.kept == KeptEntries{.notPermitted = 1};
     }));
     EXPECT_TRUE(withoutRootRights([&] { return emptyFolder(top, context); }));
     EXPECT_TRUE(fs::exists(inside));
@@ -517,14 +683,15 @@ TEST(JunkFilesTest, FilesInAFolderTheUserMayNotWriteStayAsNotPermitted) {
 TEST(JunkFilesTest, AChainDeeperThanTheOpenFilesLimitIsMeasuredAndEmptiedToTheBottom) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    scratch.chain("l", "d", 1500, 0, 700);
+    const std::string deepest = scratch.chain("l", "d", 1500, 0, 700);
+    const std::uint64_t expected = onDisk({deepest + "/deepest.bin"});
     // In a child whose open-files limit is far below the depth.
     const pid_t child = fork();
     if (child == 0) {
         const rlimit few{64, 64};
         const bool limited = setrlimit(RLIMIT_NOFILE, &few) == 0;
         const FolderContents contents = measureFolderContents(top, twoDaysLater());
-        const bool measured = contents.bytes == 700 && contents.kept == KeptEntries{};
+        const bool measured = contents.bytes == expected && contents.kept == KeptEntries{};
         _exit(limited && measured && emptyFolder(top, twoDaysLater()) ? 0 : 1);
     }
     int status = 0;
@@ -536,14 +703,154 @@ TEST(JunkFilesTest, AChainDeeperThanTheOpenFilesLimitIsMeasuredAndEmptiedToTheBo
 TEST(JunkFilesTest, AStoppedPassDeletesNothingMoreAndSaysItDidNotFinish) {
     FixtureTree scratch;
     const std::string top = scratch.folder("l");
-    scratch.file("l/a.tmp", 10);
-    scratch.file("l/b/c.tmp", 20);
+    scratch.filledFile("l/a.tmp", 10);
+    scratch.filledFile("l/b/c.tmp", 20);
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(emptyFolder(top, twoDaysLater(), stop.get_token()));
     EXPECT_TRUE(fs::exists(top + "/a.tmp"));
     EXPECT_TRUE(fs::exists(top + "/b/c.tmp"));
-    EXPECT_EQ(measureFolderContents(top, twoDaysLater()).bytes, 30u);
+    EXPECT_EQ(measureFolderContents(top, twoDaysLater()).bytes, onDisk({top + "/a.tmp", top + "/b/c.tmp"}));
+}
+
+} // namespace
+
+namespace {
+
+// A child process of the user `id` that holds `path` open, made non-dumpable
+// as ssh-agent makes itself, so that no other process of that user may look
+// at its open files through /proc.
+class HiddenHolder {
+  public:
+    HiddenHolder(const std::string& path, uid_t id) {
+        int ready[2];
+        int release[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(release), 0);
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const bool dropped = id == geteuid() || (setgid(id) == 0 && setuid(id) == 0);
+            const int fd = dropped ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            char signal = fd >= 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 ? 1 : 0;
+            (void)!write(ready[1], &signal, 1);
+            (void)!read(release[0], &signal, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        releaseFd_ = release[1];
+        char signal = 0;
+        holding_ = read(ready[0], &signal, 1) == 1 && signal == 1;
+        close(ready[0]);
+    }
+    ~HiddenHolder() {
+        close(releaseFd_);
+        waitpid(child_, nullptr, 0);
+    }
+    HiddenHolder(const HiddenHolder&) = delete;
+    HiddenHolder& operator=(const HiddenHolder&) = delete;
+    bool holding() const { return holding_; }
+
+  private:
+    pid_t child_ = -1;
+    int releaseFd_ = -1;
+    bool holding_ = false;
+};
+
+TEST(JunkFilesTest, AFileOpenInAProcessTheUserCannotSeeIntoIsKeptInUse) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "playing two users needs root";
+    }
+    constexpr uid_t user = 65534;
+    FixtureTree scratch;
+    fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const std::string top = scratch.folder("l");
+    const std::string bySameUser = scratch.filledFile("l/agent.sock.data", 4096);
+    const std::string byRoot = scratch.filledFile("l/daemon.db", 4096);
+    const std::string idle = scratch.filledFile("l/idle.tmp", 4096);
+    giveToUnprivilegedUser({top, bySameUser, byRoot, idle});
+    const std::uint64_t idleBytes = onDisk({idle});
+    HiddenHolder sameUser(bySameUser, user);
+    HiddenHolder rootDaemon(byRoot, 0);
+    ASSERT_TRUE(sameUser.holding());
+    ASSERT_TRUE(rootDaemon.holding());
+
+    EXPECT_TRUE(withoutRootRights([&] {
+        // What the user can see of the processes finds neither.
+        const CleaningContext context = twoDaysLater(findFilesInUse());
+        const FolderContents before = measureFolderContents(top, context);
+        return before.kept == KeptEntries{.filesInUse = 2} && before.bytes == idleBytes &&
+               emptyFolder(top, context);
+    }));
+    EXPECT_TRUE(fs::exists(bySameUser));
+    EXPECT_TRUE(fs::exists(byRoot));
+    EXPECT_FALSE(fs::exists(idle));
+}
+
+TEST(JunkFilesTest, WhatTheSystemsCleanerExcludesStays) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    const std::string service =
+        scratch.filledFile("l/systemd-private-1234-nginx.service-Ab/tmp/cache.db", 4096);
+    const std::string named = scratch.filledFile("l/keep-me/data", 4096);
+    const std::string onlyItself = scratch.folder("l/sockets");
+    scratch.filledFile("l/sockets/old.sock.tmp", 4096);
+    const std::string sticky = scratch.filledFile("l/sticky.bin", 4096);
+    ASSERT_EQ(chmod(sticky.c_str(), 01644), 0);
+    const std::string locked = scratch.folder("l/locked");
+    const std::string inLocked = scratch.filledFile("l/locked/work.tmp", 4096);
+    const std::string loose = scratch.filledFile("l/loose.tmp", 4096);
+    const int lockFd = open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(flock(lockFd, LOCK_SH), 0); // as a program keeps the system's cleaner out of its folder
+
+    CleaningContext context = twoDaysLater();
+    context.exclusions = parseTmpfilesExclusions("x " + top +
+                                                 "/systemd-private-%b-*\n"
+                                                 "x " +
+                                                 top +
+                                                 "/keep-me\n"
+                                                 "X " +
+                                                 top + "/sockets\n");
+    const FolderContents before = measureFolderContents(top, context);
+    EXPECT_EQ(before.bytes, onDisk({top + "/sockets/old.sock.tmp", loose}));
+    EXPECT_EQ(before.kept, (KeptEntries{.excluded = 5}))
+        << "two excluded paths, the folder kept for itself, the sticky file and the locked folder";
+    EXPECT_TRUE(emptyFolder(top, context));
+    close(lockFd);
+    for (const std::string& path : {service, named, onlyItself, sticky, inLocked}) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    EXPECT_FALSE(fs::exists(top + "/sockets/old.sock.tmp"));
+    EXPECT_FALSE(fs::exists(loose));
+}
+
+TEST(JunkFilesTest, TheFiguresAreWhatTheDiskGetsBackAsDuCountsIt) {
+    FixtureTree scratch;
+    const std::string top = scratch.folder("l");
+    const std::string data = scratch.filledFile("l/data.bin", 65536);
+    fs::create_hard_link(data, top + "/same-data.bin");
+    scratch.folder("l/sub");
+    fs::create_hard_link(data, top + "/sub/third-name.bin");
+    // A large sparse file with a little written in it.
+    const int fd = open((top + "/sparse.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);
+    const std::string block(8192, 'x');
+    ASSERT_EQ(pwrite(fd, block.data(), block.size(), 4096), static_cast<ssize_t>(block.size()));
+    close(fd);
+
+    const FolderContents contents = measureFolderContents(top, twoDaysLater());
+    FILE* du = popen(("du -s --block-size=1 '" + top + "'").c_str(), "r");
+    ASSERT_NE(du, nullptr);
+    unsigned long long duBytes = 0;
+    ASSERT_EQ(fscanf(du, "%llu", &duBytes), 1);
+    pclose(du);
+    // du counts what the folders take up as well; the figures count files.
+    EXPECT_EQ(contents.bytes + onDisk({top}) + onDisk({top + "/sub"}), duBytes);
+    EXPECT_LT(contents.bytes, 65536u + (1u << 20)) << "neither every name nor the holes";
 }
 
 } // namespace

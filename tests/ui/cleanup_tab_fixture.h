@@ -76,9 +76,9 @@ class CleanupTabTest : public ::testing::Test {
             return paths;
         };
         junkCleaner.clock = [] { return std::chrono::system_clock::now() + 48h; };
-        scratch.file("windows/Temp/setup.log", 1536);
-        scratch.file("temp/a/b.tmp", 3 << 20);
-        scratch.file("cache/thumbnails/large/t.png", 100);
+        scratch.filledFile("windows/Temp/setup.log", 4096);
+        scratch.filledFile("temp/a/b.tmp", 3 << 20);
+        scratch.filledFile("cache/thumbnails/large/t.png", 8192);
         app.activeTab = Tab::Cleanup;
     }
     void TearDown() override { junkCleaner = JunkCleaner{}; }

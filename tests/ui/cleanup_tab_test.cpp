@@ -12,7 +12,7 @@ TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
     EXPECT_EQ(lookups, 1);
     EXPECT_TRUE(junkCleaner.junkAllMeasured);
     for (const char* text :
-         {"JUNK FILE CLEANER", "2 KB", "3.0 MB", "100 B", "0 B", "Space to free: 0 B",
+         {"JUNK FILE CLEANER", "4 KB", "3.0 MB", "8 KB", "0 B", "Space to free: 0 B",
           "The locations below can be safely cleaned. Review your selections before deleting."}) {
         EXPECT_TRUE(ui.showsText(text)) << text;
     }
@@ -60,12 +60,12 @@ TEST_F(CleanupTabTest, TheTabFitsTheWindowExactlyWithoutAScrollBar) {
 TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
     settle();
     tick(0);
-    EXPECT_TRUE(ui.showsText("Space to free: 2 KB")) << "the click frame already counts the tick";
+    EXPECT_TRUE(ui.showsText("Space to free: 4 KB")) << "the click frame already counts the tick";
     tick(1);
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
     tick(2);
     EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 1, 1, 0}));
-    EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB")); // 3145728 + 1536 + 100
+    EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB")); // 3145728 + 4096 + 8192
     tick(0);
     EXPECT_EQ(junkCleaner.junkSelected[0], 0);
 }
@@ -76,7 +76,7 @@ TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
     openConfirmation();
     EXPECT_FALSE(app.cleanConfirmRequested);
     EXPECT_TRUE(ui.showsText("All files in the selected folders will be permanently deleted!"));
-    EXPECT_TRUE(ui.showsText("Total: 2 KB  \u2014  Are you sure?"));
+    EXPECT_TRUE(ui.showsText("Total: 4 KB  \u2014  Are you sure?"));
     ASSERT_NE(ui.findItem("Yes, Delete"), nullptr);
 
     ui.clickItem(app, "Cancel");
@@ -85,7 +85,7 @@ TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
     EXPECT_EQ(ui.findItem("Yes, Delete"), nullptr);
     EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 0, 0, 0}));
     EXPECT_TRUE(fs::exists(windowsTemp + "/setup.log"));
-    EXPECT_TRUE(ui.showsText("Space to free: 2 KB"));
+    EXPECT_TRUE(ui.showsText("Space to free: 4 KB"));
 }
 
 TEST_F(CleanupTabTest, TheTotalLineDrawsItsEmDashAsAStrokeNotTheFallback) {
@@ -95,9 +95,9 @@ TEST_F(CleanupTabTest, TheTotalLineDrawsItsEmDashAsAStrokeNotTheFallback) {
     openConfirmation();
     const ImGuiWindow* modal = ImGui::FindWindowByName("Confirm");
     ASSERT_NE(modal, nullptr);
-    // The second line of the modal: "Total: 2 KB  —  Are you sure?".
+    // The second line of the modal: "Total: 4 KB  —  Are you sure?".
     const ImVec2 line = modal->DC.CursorStartPos + ImVec2(0, ImGui::GetTextLineHeightWithSpacing());
-    const float before = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "Total: 2 KB  ").x;
+    const float before = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "Total: 4 KB  ").x;
     const float cell = ImGui::GetFont()->CalcTextSizeA(13, FLT_MAX, 0, "\xE2\x80\x94").x;
     const auto dash = ui.glyphBounds(ImRect(line.x + before, line.y, line.x + before + cell, line.y + 13));
     ASSERT_TRUE(dash.has_value());
@@ -123,8 +123,9 @@ TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUntic
     EXPECT_EQ(junkCleaner.junkLocations[1].size, 0u);
     EXPECT_FALSE(ui.showsText("permanently deleted"));
     EXPECT_TRUE(ui.showsText("Space to free: 0 B"));
-    EXPECT_FALSE(ui.showsText("2 KB"));
-    EXPECT_FALSE(ui.showsText("3.0 MB"));
+    // The rows' sizes stand after their names; what their disk gained is said below them.
+    EXPECT_TRUE(ui.showsText(std::string(junkLocationNames()[0]) + " 0 B\n")) << ui.text();
+    EXPECT_TRUE(ui.showsText(std::string(junkLocationNames()[1]) + " 0 B\n")) << ui.text();
 
     // Nothing is measured again: a file written later does not show.
     scratch.file("temp/new.tmp", 4096);
@@ -142,7 +143,7 @@ TEST_F(CleanupTabTest, SwitchingTabsNeitherMeasuresAgainNorUnticks) {
     ui.frame(app);
     EXPECT_EQ(lookups, 1);
     EXPECT_FALSE(junkWorkRunning(junkCleaner));
-    EXPECT_EQ(junkCleaner.junkLocations[0].size, 1536u);
+    EXPECT_EQ(junkCleaner.junkLocations[0].size, 4096u);
     EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
 }
@@ -153,7 +154,7 @@ TEST_F(CleanupTabTest, RowsShowMeasuringUntilTheirSizesAreIn) {
     ui.frame(app);
     gate.waitUntilHeld(); // the first location is measured, the others wait
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("2 KB"));
+    EXPECT_TRUE(ui.showsText("4 KB"));
     EXPECT_TRUE(ui.showsText("Measuring..."));
     EXPECT_FALSE(ui.showsText("3.0 MB"));
     gate.release();
@@ -165,12 +166,12 @@ TEST_F(CleanupTabTest, RowsShowMeasuringUntilTheirSizesAreIn) {
 TEST_F(CleanupTabTest, TheConfirmationStatesWhatTheTickedRowsHoldNow) {
     settle();
     tick(1);
-    scratch.file("temp/later.bin", 2'000'000);
+    scratch.filledFile("temp/later.bin", 1'998'848);
     scratch.file("windows/Temp/unticked.log", 5 << 20);
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
     openConfirmation();
     EXPECT_TRUE(ui.showsText("Total: 4.9 MB  \u2014  Are you sure?")) << ui.text();
-    EXPECT_TRUE(ui.showsText("2 KB")) << "an unticked row is not measured again";
+    EXPECT_TRUE(ui.showsText("4 KB")) << "an unticked row is not measured again";
     confirmDeletion();
     EXPECT_TRUE(fs::is_empty(userTemp));
     EXPECT_TRUE(fs::exists(windowsTemp + "/unticked.log"));

@@ -25,7 +25,8 @@ struct FourLocations {
     JunkFolderPaths paths{scratch.folder("windows/Temp"), scratch.folder("temp"),
                           scratch.folder("thumbnails"), scratch.folder("downloads")};
     int lookups = 0;
-    // Its clock runs two days ahead, so every entry the fixtures make is old.
+    // Its clock runs two days ahead, so every entry the fixtures make is old;
+    // nothing is protected, wherever the temporary folder of the tests lies.
     JunkCleaner cleaner() {
         JunkCleaner result;
         result.findFolders = [this] {
@@ -33,6 +34,7 @@ struct FourLocations {
             return paths;
         };
         result.clock = [] { return std::chrono::system_clock::now() + 48h; };
+        result.findProtectedPlaces = [] { return ProtectedPlaces{}; };
         return result;
     }
 };

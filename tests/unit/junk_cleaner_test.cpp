@@ -38,8 +38,8 @@ TEST(JunkCleanerTest, TheListIsBuiltOnceWithNothingTicked) {
 
 TEST(JunkCleanerTest, MeasuringHappensOncePerRun) {
     FourLocations fixture;
-    fixture.scratch.file("temp/one", 1536);
-    fixture.scratch.file("thumbnails/normal/x.png", 2048);
+    fixture.scratch.filledFile("temp/one", 4096);
+    fixture.scratch.filledFile("thumbnails/normal/x.png", 8192);
     JunkCleaner cleaner = fixture.cleaner();
     buildJunkLocations(cleaner);
     measureJunkLocations(cleaner);
@@ -49,7 +49,7 @@ TEST(JunkCleanerTest, MeasuringHappensOncePerRun) {
     }
     finishWork(cleaner);
     EXPECT_TRUE(cleaner.junkAllMeasured);
-    const std::uint64_t expected[] = {0, 1536, 2048, 0};
+    const std::uint64_t expected[] = {0, 4096, 8192, 0};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(cleaner.junkLocations[i].size, expected[i]) << i;
         EXPECT_TRUE(cleaner.junkLocations[i].measured) << i;
@@ -58,27 +58,27 @@ TEST(JunkCleanerTest, MeasuringHappensOncePerRun) {
     fixture.scratch.file("temp/two", 4096);
     measureJunkLocations(cleaner);
     EXPECT_FALSE(junkWorkRunning(cleaner));
-    EXPECT_EQ(cleaner.junkLocations[1].size, 1536u);
+    EXPECT_EQ(cleaner.junkLocations[1].size, 4096u);
 }
 
 TEST(JunkCleanerTest, MeasuringTheTickedLocationsAnewSeesWhatChangedSince) {
     FourLocations fixture;
-    fixture.scratch.file("temp/one", 1000);
-    fixture.scratch.file("thumbnails/t.png", 10);
+    fixture.scratch.filledFile("temp/one", 4096);
+    fixture.scratch.filledFile("thumbnails/t.png", 4096);
     JunkCleaner cleaner = fixture.cleaner();
     buildJunkLocations(cleaner);
     measureJunkLocations(cleaner);
     finishWork(cleaner);
     cleaner.junkSelected[1] = 1;
-    fixture.scratch.file("temp/later", 2'000'000);
+    fixture.scratch.filledFile("temp/later", 1'998'848);
     fixture.scratch.file("thumbnails/later.png", 5000);
     measureSelectedLocations(cleaner);
     EXPECT_EQ(cleaner.junkLocations[1].activity, JunkActivity::Measuring);
     EXPECT_EQ(cleaner.junkLocations[2].activity, JunkActivity::Idle) << "unticked rows are left alone";
     finishWork(cleaner);
-    EXPECT_EQ(cleaner.junkLocations[1].size, 2'001'000u);
-    EXPECT_EQ(cleaner.junkLocations[2].size, 10u);
-    EXPECT_EQ(selectedJunkBytes(cleaner), 2'001'000u);
+    EXPECT_EQ(cleaner.junkLocations[1].size, 2'002'944u);
+    EXPECT_EQ(cleaner.junkLocations[2].size, 4096u);
+    EXPECT_EQ(selectedJunkBytes(cleaner), 2'002'944u);
     EXPECT_TRUE(fs::exists(fixture.paths.userTemp + "/later")) << "measuring deletes nothing";
 }
 
@@ -103,7 +103,7 @@ TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     FourLocations fixture;
     fixture.scratch.file("windows/Temp/a", 100);
     fixture.scratch.file("temp/b/c", 200);
-    const std::string untouched = fixture.scratch.file("thumbnails/d", 300);
+    const std::string untouched = fixture.scratch.filledFile("thumbnails/d", 12288);
     JunkCleaner cleaner = fixture.cleaner();
     cleanRows(cleaner, {0, 1});
 
@@ -113,7 +113,7 @@ TEST(JunkCleanerTest, CleaningEmptiesOnlyTheTickedLocationsAndUnticksThem) {
     EXPECT_EQ(cleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(cleaner.junkLocations[0].size, 0u);
     EXPECT_EQ(cleaner.junkLocations[1].size, 0u);
-    EXPECT_EQ(cleaner.junkLocations[2].size, 300u);
+    EXPECT_EQ(cleaner.junkLocations[2].size, 12288u);
     EXPECT_TRUE(cleaner.junkLocations[0].cleaned);
     EXPECT_FALSE(cleaner.junkLocations[2].cleaned);
     EXPECT_EQ(cleaner.junkLocations[1].kept, KeptEntries{});
@@ -159,10 +159,46 @@ TEST(JunkCleanerTest, KeptEntriesReadAsCountsWithTheirReasons) {
         {{.othersOwn = 4, .special = 1, .unreadable = 2},
          "kept 4 of other users, 1 special file, 2 unreadable"},
         {{.special = 2}, "kept 2 special files"},
+        {{.recent = 1, .excluded = 3}, "kept 1 used in the last 24 hours, 3 excluded by the system"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keptEntriesText(c.kept), c.text);
     }
+}
+
+TEST(JunkCleanerTest, ARefusalSaysWhetherTheLocationIsHoldsOrLiesInTheProtectedFolder) {
+    struct Case {
+        Refusal refusal;
+        const char* location;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{ProtectedKind::System, "/usr", false}, "/usr", "Not cleaned: it is the system folder /usr"},
+        {{ProtectedKind::System, "/usr", false},
+         "/usr/local",
+         "Not cleaned: it lies in the system folder /usr"},
+        {{ProtectedKind::Home, "/home/alice", true},
+         "/home",
+         "Not cleaned: it holds the home folder /home/alice"},
+        {{ProtectedKind::UserFolder, "/home/alice/Pictures", false},
+         "/home/alice/Pictures",
+         "Not cleaned: it is the user folder /home/alice/Pictures"},
+        {{ProtectedKind::DriveRoot, "U:\\", false}, "U:\\", "Not cleaned: it is the root of the drive U:\\"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusalText(c.refusal, c.location), c.text);
+    }
+}
+
+TEST(JunkCleanerTest, TheFreedSpaceIsTheGainInFreeSpaceAndNeverLessThanNothing) {
+    JunkLocation location;
+    EXPECT_EQ(freedSpaceText(location), "") << "not cleaned yet";
+    location.freeBefore = 3ull << 30;
+    location.freeAfter = (3ull << 30) + (512ull << 20);
+    EXPECT_EQ(freedSpaceText(location),
+              "512.0 MB more free space on its disk (3.00 GB before, 3.50 GB after)");
+    location.freeAfter = (3ull << 30) - 4096; // something else wrote meanwhile
+    EXPECT_EQ(freedSpaceText(location), "0 B more free space on its disk (3.00 GB before, 3.00 GB after)");
 }
 
 TEST(JunkCleanerTest, NoNewJobStartsWhileOneRuns) {

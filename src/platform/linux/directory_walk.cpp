@@ -25,6 +25,17 @@ constexpr std::size_t listingBatchSize = 32 * 1024;
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// Opens a folder so that listing it leaves its access time alone where the
+// kernel allows that (the user's own folders, any folder for root): a scan
+// must not make old folders look used to the cleaner that runs after it.
+UniqueFd openFolderQuietly(int parent, const char* name, int flags) {
+    UniqueFd folder(::openat(parent, name, flags | O_NOATIME));
+    if (!folder && errno == EPERM) {
+        folder = UniqueFd(::openat(parent, name, flags));
+    }
+    return folder;
+}
+
 // Where an open folder is mounted; false when it cannot be examined.
 bool examineOpenFolder(int folder, struct statx& status) {
     return ::statx(folder, "", AT_EMPTY_PATH, STATX_INO | mountIdentityFields, &status) == 0;
@@ -92,7 +103,7 @@ OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle
 
 OpenFolder OpenFolder::openRoot(const std::string& path) {
     auto root = std::make_unique<Handle>();
-    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder = openFolderQuietly(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct statx status;
     if (!folder || !examineOpenFolder(folder.get(), status)) {
         root->unreadable = true;
@@ -106,7 +117,7 @@ OpenFolder OpenFolder::openRoot(const std::string& path) {
 OpenFolder OpenFolder::openChild(const std::string& name) const {
     auto child = std::make_unique<Handle>();
     child->rootMount = handle->rootMount;
-    UniqueFd folder(::openat(handle->folder.get(), name.c_str(), folderOpenFlags));
+    UniqueFd folder = openFolderQuietly(handle->folder.get(), name.c_str(), folderOpenFlags);
     struct statx status;
     if (!folder) {
         // Gone or replaced by a file or link since it was listed: no gap.

@@ -1,22 +1,24 @@
 #include "platform/junk_files.h"
 
+#include "platform/linux/files_in_use.h"
+#include "platform/linux/junk_locations.h"
 #include "platform/linux/junk_rules.h"
 #include "platform/linux/mount_identity.h"
-#include "platform/linux/proc_text.h"
 #include "platform/linux/unique_fd.h"
-#include "platform/memory.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
-#include <pwd.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -46,14 +48,14 @@ struct Listing {
 Listing listFolder(int fd) {
     Listing listing;
     UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    DIR* dir = copy ? fdopendir(copy.get()) : nullptr;
-    if (dir == nullptr) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(copy ? fdopendir(copy.get()) : nullptr, closedir);
+    if (!dir) {
         return listing;
     }
     copy.release(); // the stream owns it now
     for (;;) {
         errno = 0;
-        const dirent* entry = readdir(dir);
+        const dirent* entry = readdir(dir.get());
         if (entry == nullptr) {
             listing.complete = errno == 0;
             break;
@@ -62,13 +64,13 @@ Listing listFolder(int fd) {
             listing.names.emplace_back(entry->d_name);
         }
     }
-    closedir(dir);
     return listing;
 }
 
 struct EntryStatus {
     mode_t mode = 0;
-    std::uint64_t size = 0;
+    std::uint64_t allocated = 0; // bytes the file takes up on the disk
+    std::uint32_t links = 1;
     MountIdentity mount;
     std::uint64_t attributes = 0; // STATX_ATTR_* flags the filesystem reports
     EntryFacts facts;
@@ -83,14 +85,15 @@ chrono::system_clock::time_point timeOf(const statx_timestamp& stamp) {
 std::optional<EntryStatus> statusOf(int dirFd, const char* name, int flags = 0) {
     struct statx info {};
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | flags,
-              STATX_TYPE | STATX_INO | STATX_SIZE | STATX_UID | STATX_ATIME | STATX_MTIME | STATX_CTIME |
-                  mountIdentityFields,
+              STATX_TYPE | STATX_MODE | STATX_INO | STATX_NLINK | STATX_BLOCKS | STATX_UID | STATX_ATIME |
+                  STATX_MTIME | STATX_CTIME | mountIdentityFields,
               &info) != 0) {
         return std::nullopt;
     }
     EntryStatus status;
     status.mode = info.stx_mode;
-    status.size = info.stx_size;
+    status.allocated = info.stx_blocks * 512; // statx counts blocks of 512 bytes, whatever the filesystem's
+    status.links = info.stx_nlink;
     status.mount = mountIdentityOf(info);
     status.attributes = info.stx_attributes & info.stx_attributes_mask;
     status.facts = {.identity = fileIdentityOf(info),
@@ -131,6 +134,7 @@ enum class Pass { Measure, Delete };
 struct Level {
     UniqueFd fd;
     FileIdentity identity;
+    std::string path; // absolute, for the system's exclusions
     std::vector<std::string> names;
     std::size_t next = 0;
     bool mayRemoveEntries = false; // the user may delete entries from it
@@ -145,16 +149,35 @@ struct Walk {
     Pass pass;
     const CleaningContext& context;
     CleaningRules rules;
+    // Without root rights the processes of others cannot be looked into, so
+    // only the kernel can tell whether a file is open elsewhere.
+    bool seesEveryProcess = geteuid() == 0;
     EntryStatus top = {};
     std::stop_token stop;
     FolderContents contents = {};
     std::vector<Level> levels = {};
+    std::unordered_set<FileIdentity, FileIdentityHash> counted = {}; // files of several names counted once
     bool complete = true; // the location's listing ran to its end and the walk was not cut short
 };
 
+std::string childPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// True when someone holds the folder with a shared lock, the way programs
+// keep the system's cleaner out of a folder they work in.
+bool lockedByAnother(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK;
+    }
+    flock(fd, LOCK_UN);
+    return false;
+}
+
 // Opens and lists the folder `name` below `parentFd` as a level of the walk.
 // Nothing when it cannot be entered, with the reason counted: it may not be
-// opened or searched, or it is no longer the folder that was examined.
+// opened or searched, it is no longer the folder that was examined, or
+// another program has locked it.
 std::optional<Level> enterFolder(Walk& walk, int parentFd, const char* name, int flags,
                                  const std::optional<FileIdentity>& expected) {
     UniqueFd fd = openFolder(parentFd, name, flags);
@@ -175,6 +198,10 @@ std::optional<Level> enterFolder(Walk& walk, int parentFd, const char* name, int
         countFailure(walk.contents.kept, errno);
         return std::nullopt;
     }
+    if (lockedByAnother(fd.get())) {
+        ++walk.contents.kept.excluded;
+        return std::nullopt;
+    }
     Level level;
     Listing listing = listFolder(fd.get());
     if (!listing.complete) {
@@ -189,9 +216,29 @@ std::optional<Level> enterFolder(Walk& walk, int parentFd, const char* name, int
     return level;
 }
 
+// Opens the regular file `name` only to ask the kernel who else has it open;
+// nothing when it cannot be opened as the file that was examined.
+std::optional<UniqueFd> openToAskAbout(int dirFd, const std::string& name, const EntryStatus& status) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(openat(dirFd, name.c_str(), flags | O_NOATIME));
+    if (!fd && errno == EPERM) {
+        fd = UniqueFd(openat(dirFd, name.c_str(), flags));
+    }
+    struct stat info {};
+    if (!fd || fstat(fd.get(), &info) != 0 ||
+        FileIdentity{info.st_dev, info.st_ino} != status.facts.identity) {
+        return std::nullopt;
+    }
+    return fd;
+}
+
 // A file or symbolic link: deleted (or counted) unless a rule keeps it.
 void visitFile(Walk& walk, Level& level, const std::string& name, const EntryStatus& status) {
-    const KeepReason reason = keepReason(status.facts, walk.rules);
+    KeepReason reason = keepReason(status.facts, walk.rules);
+    // The system's cleaner leaves sticky regular files alone.
+    if (reason == KeepReason::None && S_ISREG(status.mode) && (status.mode & S_ISVTX) != 0) {
+        reason = KeepReason::Excluded;
+    }
     if (reason != KeepReason::None) {
         countKept(walk.contents.kept, reason, false);
         level.allGone = false;
@@ -202,13 +249,29 @@ void visitFile(Walk& walk, Level& level, const std::string& name, const EntrySta
         level.allGone = false;
         return;
     }
+    // Held until the file is deleted, so nobody opens it in between.
+    std::optional<UniqueFd> leased;
+    if (S_ISREG(status.mode)) {
+        leased = openToAskAbout(level.fd.get(), name, status);
+        const OpenElsewhere open = leased ? takeWriteLease(leased->get()) : OpenElsewhere::Unknown;
+        if (!leased && errno == EACCES) {
+            ++walk.contents.kept.notPermitted;
+            level.allGone = false;
+            return;
+        }
+        if (open == OpenElsewhere::Yes || (open == OpenElsewhere::Unknown && !walk.seesEveryProcess)) {
+            ++walk.contents.kept.filesInUse;
+            level.allGone = false;
+            return;
+        }
+    }
     if (walk.pass == Pass::Delete && unlinkat(level.fd.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
         countFailure(walk.contents.kept, errno);
         level.allGone = false;
         return;
     }
-    if (S_ISREG(status.mode)) {
-        walk.contents.bytes += status.size;
+    if (S_ISREG(status.mode) && (status.links == 1 || walk.counted.insert(status.facts.identity).second)) {
+        walk.contents.bytes += status.allocated;
     }
 }
 
@@ -220,6 +283,13 @@ void visitEntry(Walk& walk, const std::string& name) {
             countFailure(walk.contents.kept, errno);
             level.allGone = false;
         }
+        return;
+    }
+    const std::string path = childPath(level.path, name);
+    const Excluded excluded = exclusionOf(path, walk.context.exclusions);
+    if (excluded == Excluded::WithContents || (excluded == Excluded::OnlyItself && !S_ISDIR(status->mode))) {
+        ++walk.contents.kept.excluded;
+        level.allGone = false;
         return;
     }
     if (S_ISREG(status->mode) || S_ISLNK(status->mode)) {
@@ -240,7 +310,9 @@ void visitEntry(Walk& walk, const std::string& name) {
         return;
     }
     child->name = name;
-    child->reason = keepReason(status->facts, walk.rules);
+    child->path = path;
+    child->reason =
+        excluded == Excluded::OnlyItself ? KeepReason::Excluded : keepReason(status->facts, walk.rules);
     child->removable = removable(*status);
     level.fd.reset();
     walk.levels.push_back(std::move(*child));
@@ -283,8 +355,9 @@ void concludeFolder(Walk& walk, const Level& finished) {
     }
 }
 
-// Walks everything below the location's folder, open as `top`.
-void walkLocation(Walk& walk, UniqueFd top) {
+// Walks everything below the location's folder, open as `top`, whose
+// resolved path is `path`.
+void walkLocation(Walk& walk, UniqueFd top, const std::string& path) {
     const auto status = statusOfOpen(top.get());
     if (!status) {
         walk.complete = false;
@@ -297,6 +370,7 @@ void walkLocation(Walk& walk, UniqueFd top) {
         return;
     }
     walk.complete = level->allGone; // a listing that failed part way
+    level->path = path;
     walk.levels.push_back(std::move(*level));
     while (!walk.stop.stop_requested()) {
         Level& current = walk.levels.back();
@@ -319,126 +393,33 @@ void walkLocation(Walk& walk, UniqueFd top) {
     walk.complete = false;
 }
 
-std::string passwordFileHome() {
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
-std::vector<std::string> protectedFolders() {
-    std::vector<std::string> folders{"/",      "/bin",   "/boot",   "/dev", "/etc",  "/home", "/lib",
-                                     "/lib32", "/lib64", "/libx32", "/opt", "/proc", "/root", "/run",
-                                     "/sbin",  "/srv",   "/sys",    "/usr", "/var"};
-    if (const char* home = std::getenv("HOME")) {
-        folders.emplace_back(home);
-    }
-    folders.push_back(passwordFileHome());
-    return folders;
-}
-
-// Compares identities rather than names, so links, "..", doubled slashes and
-// bind mounts of a protected folder are all recognised.
-bool isProtectedIdentity(const FileIdentity& identity) {
-    for (const std::string& folder : protectedFolders()) {
-        struct stat info {};
-        if (!folder.empty() && stat(folder.c_str(), &info) == 0 &&
-            FileIdentity{info.st_dev, info.st_ino} == identity) {
-            return true;
+// The tmpfiles.d folders, in the order the system reads them; every file is
+// taken, since an exclusion that another file would have overridden can only
+// make cleaning keep more.
+std::vector<CleaningExclusion> systemExclusions() {
+    std::vector<CleaningExclusion> exclusions = builtInExclusions();
+    for (const char* folder :
+         {"/etc/tmpfiles.d", "/run/tmpfiles.d", "/usr/local/lib/tmpfiles.d", "/usr/lib/tmpfiles.d"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().extension() != ".conf") {
+                continue;
+            }
+            std::ifstream file(entry.path());
+            std::ostringstream text;
+            text << file.rdbuf();
+            const auto found = parseTmpfilesExclusions(text.str());
+            exclusions.insert(exclusions.end(), found.begin(), found.end());
         }
     }
-    return false;
-}
-
-void addOpenFiles(const std::string& processFolder, FilesInUse& inUse) {
-    const UniqueFd fds(open((processFolder + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fds) {
-        return;
-    }
-    for (const std::string& name : listFolder(fds.get()).names) {
-        struct stat info {};
-        if (fstatat(fds.get(), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
-            inUse.insert({info.st_dev, info.st_ino});
-        }
-    }
-}
-
-// Maps name the device and inode the kernel holds. On a stacked filesystem
-// such as overlayfs, older kernels show those of the layer below, so the
-// mapped path is looked up too.
-void addMappedFiles(const std::string& processFolder, FilesInUse& inUse, std::set<std::string>& pathsSeen) {
-    std::ifstream maps(processFolder + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const auto range = parseMapsLine(line);
-        if (!range || range->inode == 0) {
-            continue;
-        }
-        inUse.insert({makedev(range->deviceMajor, range->deviceMinor), range->inode});
-        struct stat info {};
-        if (range->path.starts_with('/') && pathsSeen.insert(range->path).second &&
-            stat(range->path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            inUse.insert({info.st_dev, info.st_ino});
-        }
-    }
-}
-
-// The folder a process's `cwd` or `root` link names, and every folder above
-// it up to the root. Climbing stops at a folder already known, whose own
-// folders above were added with it.
-void addFolderAndAbove(const std::string& link, FilesInUse& inUse) {
-    UniqueFd fd(open(link.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    while (fd) {
-        const auto status = statusOfOpen(fd.get());
-        if (!status || !inUse.insert(status->facts.identity).second) {
-            return;
-        }
-        fd = UniqueFd(openat(fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
-}
-
-// Only an absolute path is taken; anything else counts as unset.
-const char* absolutePath(const char* value) {
-    return value != nullptr && value[0] == '/' ? value : nullptr;
+    return exclusions;
 }
 
 } // namespace
 
-JunkFolderPaths junkFolderPaths(const EnvironmentLookup& getEnvironment) {
-    const char* windir = absolutePath(getEnvironment("WINDIR"));
-    const char* temp = absolutePath(getEnvironment("TEMP"));
-    // TMPDIR is where programs here put their temporary files; TEMP is
-    // honoured after it.
-    const char* tmpdir = absolutePath(getEnvironment("TMPDIR"));
-    JunkFolderPaths paths;
-    paths.windowsTemp = windir != nullptr ? std::string(windir) + "/Temp" : "/var/tmp";
-    paths.userTemp = tmpdir != nullptr ? tmpdir : temp != nullptr ? temp : "/tmp";
-    // The user's thumbnail cache stands in for the prefetch cache; the XDG
-    // base directory rules ignore a cache home that is not absolute.
-    if (const char* cache = absolutePath(getEnvironment("XDG_CACHE_HOME"))) {
-        paths.prefetch = std::string(cache) + "/thumbnails";
-    } else {
-        const char* home = absolutePath(getEnvironment("HOME"));
-        paths.prefetch = (home != nullptr ? std::string(home) : passwordFileHome()) + "/.cache/thumbnails";
-    }
-    paths.updateDownloads = "/var/cache/apt/archives";
-    return paths;
-}
-
-bool isProtectedFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && isProtectedIdentity({info.st_dev, info.st_ino});
-}
-
-FilesInUse findFilesInUse() {
-    FilesInUse inUse;
-    std::set<std::string> pathsSeen;
-    for (const ProcessId process : listProcessIds().value_or(std::vector<ProcessId>{})) {
-        const std::string processFolder = "/proc/" + std::to_string(process);
-        addOpenFiles(processFolder, inUse);
-        addMappedFiles(processFolder, inUse, pathsSeen);
-        addFolderAndAbove(processFolder + "/cwd", inUse);
-        addFolderAndAbove(processFolder + "/root", inUse);
-    }
-    return inUse;
+CleaningContext makeCleaningContext(ProtectedPlaces places, std::chrono::system_clock::time_point now) {
+    return {
+        .inUse = findFilesInUse(), .now = now, .places = std::move(places), .exclusions = systemExclusions()};
 }
 
 FolderContents measureFolderContents(const std::string& path, const CleaningContext& context,
@@ -451,7 +432,7 @@ FolderContents measureFolderContents(const std::string& path, const CleaningCont
         }
         return walk.contents;
     }
-    walkLocation(walk, std::move(top));
+    walkLocation(walk, std::move(top), resolveJunkFolder(path, {}).path);
     return walk.contents;
 }
 
@@ -460,13 +441,12 @@ bool emptyFolder(const std::string& path, const CleaningContext& context, std::s
     if (!top) {
         return errno == EACCES; // a folder that may not be listed counts as listed and empty
     }
-    // Checked on the opened folder, so a link swapped after the check cannot
-    // redirect the deletion.
-    const auto status = statusOfOpen(top.get());
-    if (!status || isProtectedIdentity(status->facts.identity)) {
+    // Judged on the opened folder, so a link swapped after the location was
+    // resolved cannot redirect the deletion.
+    if (judgeOpenFolder(top.get(), context.places)) {
         return false;
     }
     Walk walk{.pass = Pass::Delete, .context = context, .rules = {geteuid(), context}, .stop = stop};
-    walkLocation(walk, std::move(top));
+    walkLocation(walk, std::move(top), resolveJunkFolder(path, {}).path);
     return walk.complete;
 }

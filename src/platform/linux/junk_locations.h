@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/junk_files.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Readers of the system files that tell where the junk cleaner may not go,
+// apart from the files themselves so they can be checked against samples.
+
+// The home folders of /etc/passwd, in its order.
+std::vector<std::string> parsePasswdHomes(std::string_view text);
+
+// The folders of a user-dirs.dirs file (XDG_DOCUMENTS_DIR="$HOME/Documents"),
+// with $HOME replaced by `home`. A folder that is the home folder itself is
+// the file's way of saying the user has none of that kind, and is left out.
+std::vector<std::string> parseUserDirs(std::string_view text, const std::string& home);
+
+// One line of /proc/self/mountinfo.
+struct MountEntry {
+    std::uint64_t id = 0;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::string root;       // the folder of the filesystem that is mounted
+    std::string mountPoint; // where it shows
+};
+
+std::vector<MountEntry> parseMountInfo(std::string_view text);
+
+// Where the folder at `path`, on the mount `mountId`, shows on a mount of the
+// whole filesystem, when that mount is a bind mount of one of its folders:
+// a bind mount of /usr/local on /tmp/x makes /tmp/x/bin the folder
+// /usr/local/bin. Nothing when the mount shows the whole filesystem or no
+// mount of the filesystem shows the folder.
+std::optional<std::string> pathBehindBindMount(const std::string& path, std::uint64_t mountId,
+                                               const std::vector<MountEntry>& mounts);
+
+// Why the folder open as `fd` may never be emptied, judged on the folder
+// itself and on the folders above it, and where it is a bind mount, on the
+// folder it shows; nothing when it may be.
+std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places);
