@@ -2,6 +2,8 @@
 
 #include "app/drive_status.h"
 #include "scan/scan_state.h"
+#include "tools/junk_cleaner.h"
+#include "tools/memory_panel.h"
 #include "views/view_cache.h"
 
 #include <cstdint>
@@ -17,7 +19,8 @@ inline constexpr int tabCount = 5;
 const char* tabLabel(Tab tab);
 
 // The single application object. Its operations draw the whole interface and
-// run on the UI thread; only `scan` is shared with the scan worker.
+// run on the UI thread; `scan`, `junkCleaner` and `memoryPanel` each own a
+// worker thread, which `stopWork` ends.
 struct AppState {
     ScanState scan;
     DriveStatus driveStatus;
@@ -34,8 +37,16 @@ struct AppState {
     // Why the folder the command line asked for is not the one scanned;
     // shown under the scan button until a scan starts.
     std::string scanRootNotice;
+    // The Cleanup and Ram tabs' own state for the whole run.
+    JunkCleaner junkCleaner;
+    MemoryPanel memoryPanel;
 
     AppState();
+
+    // Stops the scan, a cleaning job (between two entries) and a trim, and
+    // waits for their threads, so that none outlives the window and the GUI
+    // it reports to. Called once the frame loop has ended.
+    void stopWork();
 
     // Reads the window's size from GLFW and draws the interface at that size.
     void drawMainWindow(GLFWwindow* window);

@@ -32,12 +32,13 @@ int main(int argc, char** argv) {
         return -1;
     }
     applyTheme();
-    // Built after the GUI and destroyed after its shutdown: a scan still
-    // running when the window closes is stopped and waited for here.
+    // Built after the GUI and destroyed after its shutdown; its workers are
+    // stopped and waited for before the GUI goes.
     AppState app;
     app.scanRoot = root.path;
     app.scanRootNotice = root.notice;
     runFrameLoop(window, app);
+    app.stopWork();
     shutdownApplication(window);
     return 0;
 }

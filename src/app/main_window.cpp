@@ -50,6 +50,18 @@ void AppState::setNewsHandler(const std::function<void()>& handler) {
     memoryPanel.hasNews = handler;
 }
 
+void AppState::stopWork() {
+    scan.stopScan();
+    junkCleaner.worker.request_stop();
+    memoryPanel.trimmer.request_stop();
+    if (junkCleaner.worker.joinable()) {
+        junkCleaner.worker.join();
+    }
+    if (memoryPanel.trimmer.joinable()) {
+        memoryPanel.trimmer.join();
+    }
+}
+
 void AppState::drawMainWindow(GLFWwindow* window) {
     int width = 0;
     int height = 0;

@@ -6,8 +6,6 @@
 
 #include <utility>
 
-JunkCleaner junkCleaner;
-
 namespace {
 
 // What a job needs, copied on the UI thread when it starts.

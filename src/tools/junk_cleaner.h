@@ -52,7 +52,8 @@ struct JunkHandover {
 
 enum class JunkJob { None, MeasureAll, MeasureSelected, CleanSelected };
 
-// The Cleanup tab's own state for the whole run. Everything but the worker
+// The Cleanup tab's own state for the whole run, owned by the application,
+// which stops its worker before the window goes. Everything but the worker
 // and the handover is the UI thread's; the worker gets copies of what it needs
 // when a job starts and gives back only through the handover.
 struct JunkCleaner {
@@ -83,9 +84,6 @@ struct JunkCleaner {
     // else goes: a deletion stops between two entries.
     std::jthread worker;
 };
-
-// The program's one cleaner, reached by the Cleanup tab.
-extern JunkCleaner junkCleaner;
 
 std::vector<JunkLocation> makeJunkLocations(const JunkFolderPaths& paths);
 

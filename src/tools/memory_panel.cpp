@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-MemoryPanel memoryPanel;
-
 MemoryFigures memoryFigures(const MemoryStatus& status) {
     MemoryFigures figures;
     figures.totalGb = status.totalBytes >> 30;

@@ -58,7 +58,8 @@ inline constexpr std::size_t maxTrimmedProcesses = 1024;
 // processes.
 void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop = {});
 
-// The Ram tab's own state for the whole run. Everything but the trim's thread
+// The Ram tab's own state for the whole run, owned by the application, which
+// stops the trim before the window goes. Everything but the trim's thread
 // and its flag is the UI thread's; the trim works on copies of the services.
 struct MemoryPanel {
     float smoothedLoad = 0;        // the gauge, in percent
@@ -81,9 +82,6 @@ void startWorkingSetTrim(MemoryPanel& panel);
 inline bool trimRunning(const MemoryPanel& panel) {
     return panel.trimming->load();
 }
-
-// The program's one panel, reached by the Ram tab.
-extern MemoryPanel memoryPanel;
 
 // This frame's figures. When the status cannot be read they are all 0 and
 // the line "non ram info " with the error number goes to standard output.

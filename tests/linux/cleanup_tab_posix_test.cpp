@@ -20,7 +20,7 @@ TEST_F(CleanupTabTest, WhatStaysIsShownWithItsReasonAndTheRowStaysTicked) {
     confirmDeletion();
     EXPECT_TRUE(fs::exists(held));
     EXPECT_FALSE(fs::exists(userTemp + "/a"));
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
     EXPECT_TRUE(ui.showsText("   kept 1 file in use"));
     EXPECT_TRUE(ui.showsText("Space to free: 0 B")) << "a file in use is not counted";
 }
@@ -30,13 +30,15 @@ TEST_F(CleanupTabTest, ARefusedRowSaysWhyCannotBeTickedAndCountsNothing) {
     scratch.filledFile("home/thesis.odt", 8192);
     const std::string link = scratch.pathOf("temp-link");
     fs::create_directory_symlink(home, link);
-    junkCleaner.findFolders = [&] { return JunkFolderPaths{windowsTemp, link, thumbnails, downloads}; };
-    junkCleaner.findProtectedPlaces = [&] { return ProtectedPlaces{.held = {{home, ProtectedKind::Home}}}; };
+    app.junkCleaner.findFolders = [&] { return JunkFolderPaths{windowsTemp, link, thumbnails, downloads}; };
+    app.junkCleaner.findProtectedPlaces = [&] {
+        return ProtectedPlaces{.held = {{home, ProtectedKind::Home}}};
+    };
     settle();
     EXPECT_TRUE(ui.showsText("   " + home)) << "the row shows where the link leads";
     EXPECT_TRUE(ui.showsText("   Not cleaned: it is the home folder " + home));
     tick(1);
-    EXPECT_EQ(junkCleaner.junkSelected[1], 0) << "its checkbox is disabled";
+    EXPECT_EQ(app.junkCleaner.junkSelected[1], 0) << "its checkbox is disabled";
     tick(0);
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Space to free: 4 KB"));

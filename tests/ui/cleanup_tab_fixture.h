@@ -66,27 +66,27 @@ class CleanupTabTest : public ::testing::Test {
     int lookups = 0;
 
     void SetUp() override {
-        junkCleaner = JunkCleaner{};
-        const auto fromEnvironment = junkCleaner.findFolders;
-        junkCleaner.findFolders = [this, fromEnvironment] {
+        app.junkCleaner = JunkCleaner{};
+        const auto fromEnvironment = app.junkCleaner.findFolders;
+        app.junkCleaner.findFolders = [this, fromEnvironment] {
             ++lookups;
             JunkFolderPaths paths = fromEnvironment();
             paths.prefetch = thumbnails; // Windows has a fixed one
             paths.updateDownloads = downloads;
             return paths;
         };
-        junkCleaner.clock = [] { return std::chrono::system_clock::now() + 48h; };
+        app.junkCleaner.clock = [] { return std::chrono::system_clock::now() + 48h; };
         scratch.filledFile("windows/Temp/setup.log", 4096);
         scratch.filledFile("temp/a/b.tmp", 3 << 20);
         scratch.filledFile("cache/thumbnails/large/t.png", 8192);
         app.activeTab = Tab::Cleanup;
     }
-    void TearDown() override { junkCleaner = JunkCleaner{}; }
+    void TearDown() override { app.junkCleaner = JunkCleaner{}; }
 
     // Draws frames until the cleaner's job has ended and its results show.
     void settle() {
         ui.frame(app);
-        while (junkWorkRunning(junkCleaner)) {
+        while (junkWorkRunning(app.junkCleaner)) {
             std::this_thread::sleep_for(1ms);
             ui.frame(app);
         }

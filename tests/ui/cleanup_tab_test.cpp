@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
     settle();
     EXPECT_EQ(lookups, 1);
-    EXPECT_TRUE(junkCleaner.junkAllMeasured);
+    EXPECT_TRUE(app.junkCleaner.junkAllMeasured);
     for (const char* text :
          {"JUNK FILE CLEANER", "4 KB", "3.0 MB", "8 KB", "0 B", "Space to free: 0 B",
           "The locations below can be safely cleaned. Review your selections before deleting."}) {
@@ -23,7 +23,7 @@ TEST_F(CleanupTabTest, FirstDisplayMeasuresOnceAndShowsSizesWithNothingTicked) {
     EXPECT_TRUE(ui.showsText("   " + userTemp));
     EXPECT_TRUE(ui.showsText("   " + thumbnails));
     ASSERT_EQ(checkboxes().size(), 4u);
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
 
     // Disabled: a click opens nothing.
     ui.clickItem(app, "Clean Selected");
@@ -64,10 +64,10 @@ TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
     tick(1);
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
     tick(2);
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 1, 1, 0}));
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 1, 1, 0}));
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB")); // 3145728 + 4096 + 8192
     tick(0);
-    EXPECT_EQ(junkCleaner.junkSelected[0], 0);
+    EXPECT_EQ(app.junkCleaner.junkSelected[0], 0);
 }
 
 TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
@@ -83,7 +83,7 @@ TEST_F(CleanupTabTest, TheModalAsksWithTheTotalAndCancelChangesNothing) {
     ui.frame(app);
     EXPECT_FALSE(ui.showsText("permanently deleted"));
     EXPECT_EQ(ui.findItem("Yes, Delete"), nullptr);
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{1, 0, 0, 0}));
     EXPECT_TRUE(fs::exists(windowsTemp + "/setup.log"));
     EXPECT_TRUE(ui.showsText("Space to free: 4 KB"));
 }
@@ -118,9 +118,9 @@ TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUntic
     EXPECT_TRUE(fs::is_directory(userTemp));
     EXPECT_TRUE(fs::is_empty(userTemp));
     EXPECT_TRUE(fs::exists(thumbnails + "/large/t.png")) << "an unticked location is not touched";
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(junkCleaner.junkLocations[0].size, 0u);
-    EXPECT_EQ(junkCleaner.junkLocations[1].size, 0u);
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(app.junkCleaner.junkLocations[0].size, 0u);
+    EXPECT_EQ(app.junkCleaner.junkLocations[1].size, 0u);
     EXPECT_FALSE(ui.showsText("permanently deleted"));
     EXPECT_TRUE(ui.showsText("Space to free: 0 B"));
     // The rows' sizes stand after their names; what their disk gained is said below them.
@@ -130,7 +130,7 @@ TEST_F(CleanupTabTest, YesDeleteEmptiesTheTickedFoldersAndShowsThemEmptyAndUntic
     // Nothing is measured again: a file written later does not show.
     scratch.file("temp/new.tmp", 4096);
     ui.frame(app);
-    EXPECT_EQ(junkCleaner.junkLocations[1].size, 0u);
+    EXPECT_EQ(app.junkCleaner.junkLocations[1].size, 0u);
 }
 
 TEST_F(CleanupTabTest, SwitchingTabsNeitherMeasuresAgainNorUnticks) {
@@ -142,15 +142,15 @@ TEST_F(CleanupTabTest, SwitchingTabsNeitherMeasuresAgainNorUnticks) {
     ui.clickItem(app, "Cleanup");
     ui.frame(app);
     EXPECT_EQ(lookups, 1);
-    EXPECT_FALSE(junkWorkRunning(junkCleaner));
-    EXPECT_EQ(junkCleaner.junkLocations[0].size, 4096u);
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
+    EXPECT_FALSE(junkWorkRunning(app.junkCleaner));
+    EXPECT_EQ(app.junkCleaner.junkLocations[0].size, 4096u);
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 1, 0, 0}));
     EXPECT_TRUE(ui.showsText("Space to free: 3.0 MB"));
 }
 
 TEST_F(CleanupTabTest, RowsShowMeasuringUntilTheirSizesAreIn) {
     WorkerGate gate;
-    junkCleaner.hasNews = gate.hasNews();
+    app.junkCleaner.hasNews = gate.hasNews();
     ui.frame(app);
     gate.waitUntilHeld(); // the first location is measured, the others wait
     ui.frame(app);
@@ -183,17 +183,17 @@ TEST_F(CleanupTabTest, TheFrameReturnsWhileADeletionRunsWithEveryStartDisabled) 
     tick(1);
     openConfirmation();
     WorkerGate gate;
-    junkCleaner.hasNews = gate.hasNews();
+    app.junkCleaner.hasNews = gate.hasNews();
     ui.clickItem(app, "Yes, Delete");
     gate.waitUntilHeld(); // the first location is emptied; the worker waits
     ui.frames(app, 3);
-    EXPECT_TRUE(junkWorkRunning(junkCleaner));
+    EXPECT_TRUE(junkWorkRunning(app.junkCleaner));
     EXPECT_FALSE(ui.showsText("permanently deleted")) << "the modal closed at once";
     EXPECT_TRUE(ui.showsText("Measuring...")) << ui.text();
     EXPECT_TRUE(ui.showsText("Deleting..."));
     EXPECT_TRUE(fs::exists(userTemp + "/a/b.tmp")) << "the second location waits its turn";
     ui.click(app, checkboxes().at(2).center());
-    EXPECT_EQ(junkCleaner.junkSelected[2], 0) << "ticks wait for the job";
+    EXPECT_EQ(app.junkCleaner.junkSelected[2], 0) << "ticks wait for the job";
     ui.clickItem(app, "Clean Selected");
     ui.frame(app);
     EXPECT_FALSE(app.cleanConfirmRequested) << "no new job while one runs";
@@ -202,7 +202,7 @@ TEST_F(CleanupTabTest, TheFrameReturnsWhileADeletionRunsWithEveryStartDisabled) 
     settle();
     EXPECT_TRUE(fs::is_empty(windowsTemp));
     EXPECT_TRUE(fs::is_empty(userTemp));
-    EXPECT_EQ(junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(app.junkCleaner.junkSelected, (std::vector<std::int32_t>{0, 0, 0, 0}));
     EXPECT_FALSE(ui.showsText("Deleting..."));
 }
 

@@ -146,15 +146,15 @@ TEST(MainWindowTest, EveryWorkerBringsItsNewsToTheOneHandler) {
     app.scan.startScan(tree.path());
     app.scan.stopScan(); // joins the worker, whose end is news
     EXPECT_GE(news, 1) << "the scan";
-    ASSERT_TRUE(junkCleaner.hasNews);
-    ASSERT_TRUE(memoryPanel.hasNews);
+    ASSERT_TRUE(app.junkCleaner.hasNews);
+    ASSERT_TRUE(app.memoryPanel.hasNews);
     const int afterScan = news;
-    junkCleaner.hasNews();
-    memoryPanel.hasNews();
+    app.junkCleaner.hasNews();
+    app.memoryPanel.hasNews();
     EXPECT_EQ(news, afterScan + 2) << "the cleaner and the trim";
     app.setNewsHandler({});
-    EXPECT_FALSE(junkCleaner.hasNews);
-    EXPECT_FALSE(memoryPanel.hasNews);
+    EXPECT_FALSE(app.junkCleaner.hasNews);
+    EXPECT_FALSE(app.memoryPanel.hasNews);
 }
 
 } // namespace

@@ -30,20 +30,20 @@ class RamTabTest : public ::testing::Test {
     std::vector<ProcessId> trimmed;
 
     void SetUp() override {
-        memoryPanel = MemoryPanel{};
-        memoryPanel.queryMemory = [this] {
+        app.memoryPanel = MemoryPanel{};
+        app.memoryPanel.queryMemory = [this] {
             ++queries;
             return MemoryStatusQuery{.status = status, .errorNumber = errorNumber};
         };
-        memoryPanel.processes.listProcesses = [] { return std::vector<ProcessId>{0, 1, 4242}; };
-        memoryPanel.processes.trimWorkingSet = [this](ProcessId id) {
+        app.memoryPanel.processes.listProcesses = [] { return std::vector<ProcessId>{0, 1, 4242}; };
+        app.memoryPanel.processes.trimWorkingSet = [this](ProcessId id) {
             const std::lock_guard lock(trimmedMutex);
             trimmed.push_back(id);
             return true;
         };
         app.activeTab = Tab::Ram;
     }
-    void TearDown() override { memoryPanel = MemoryPanel{}; }
+    void TearDown() override { app.memoryPanel = MemoryPanel{}; }
 
     std::vector<ProcessId> trimmedSoFar() {
         const std::lock_guard lock(trimmedMutex);
@@ -53,7 +53,7 @@ class RamTabTest : public ::testing::Test {
     // Draws frames until the trim has ended.
     void settle() {
         ui.frame(app);
-        while (trimRunning(memoryPanel)) {
+        while (trimRunning(app.memoryPanel)) {
             std::this_thread::sleep_for(1ms);
             ui.frame(app);
         }

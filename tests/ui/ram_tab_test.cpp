@@ -27,7 +27,7 @@ TEST_F(RamTabTest, TheGaugeNumberClimbsTowardsTheLoad) {
 }
 
 TEST_F(RamTabTest, TheFillRisesFromTheBottomToTheSmoothedHeight) {
-    memoryPanel.smoothedLoad = 50;
+    app.memoryPanel.smoothedLoad = 50;
     ui.frame(app);
     const float x = gaugeLeft() + 30;
     const float bottom = tabTop + 160;
@@ -40,7 +40,7 @@ TEST_F(RamTabTest, TheFillRisesFromTheBottomToTheSmoothedHeight) {
 
 TEST_F(RamTabTest, TheFillIsBlueAtEightyFiveAndRedAbove) {
     status->loadPercent = 85;
-    memoryPanel.smoothedLoad = 85.0f;
+    app.memoryPanel.smoothedLoad = 85.0f;
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("85.0%"));
     const float x = gaugeLeft() + 30;
@@ -48,7 +48,7 @@ TEST_F(RamTabTest, TheFillIsBlueAtEightyFiveAndRedAbove) {
 
     status->loadPercent = 86;
     ui.frame(app);
-    EXPECT_GT(memoryPanel.smoothedLoad, 85.0f);
+    EXPECT_GT(app.memoryPanel.smoothedLoad, 85.0f);
     EXPECT_TRUE(ui.showsText("85.0%")) << "85.03 reads 85.0 but is above 85";
     EXPECT_EQ(ui.colorAt(ImVec2(x, tabTop + 140)), red);
 }
@@ -56,14 +56,14 @@ TEST_F(RamTabTest, TheFillIsBlueAtEightyFiveAndRedAbove) {
 TEST_F(RamTabTest, AFailedQueryPrintsItsErrorNumberEveryFrameAndShowsZeros) {
     status.reset();
     errorNumber = 5;
-    memoryPanel.smoothedLoad = 40;
+    app.memoryPanel.smoothedLoad = 40;
     testing::internal::CaptureStdout();
     ui.frames(app, 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "non ram info 5\nnon ram info 5\n");
     for (const char* text : {"Total RAM: 0 GB", "Used RAM: 0 GB", "Free RAM: 0 GB", "Memory Usage: 0%"}) {
         EXPECT_TRUE(ui.showsText(text)) << text;
     }
-    EXPECT_LT(memoryPanel.smoothedLoad, 40.0f) << "the gauge sinks";
+    EXPECT_LT(app.memoryPanel.smoothedLoad, 40.0f) << "the gauge sinks";
 }
 
 TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceFromTheClickOn) {
@@ -75,7 +75,7 @@ TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceFromTheClickOn) {
     EXPECT_TRUE(trimmedSoFar().empty());
     ui.releaseMouse();
     ui.frame(app);
-    EXPECT_TRUE(trimRunning(memoryPanel) || trimmedSoFar().size() == 2) << "the click starts the trim";
+    EXPECT_TRUE(trimRunning(app.memoryPanel) || trimmedSoFar().size() == 2) << "the click starts the trim";
     settle();
     EXPECT_EQ(trimmedSoFar(), (std::vector<ProcessId>{1, 4242}));
     ui.frames(app, 3);
@@ -86,7 +86,7 @@ TEST_F(RamTabTest, TheFrameReturnsWhileTheTrimRunsAndTheButtonWaitsForIt) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> reached;
-    memoryPanel.processes.trimWorkingSet = [&, first = true](ProcessId id) mutable {
+    app.memoryPanel.processes.trimWorkingSet = [&, first = true](ProcessId id) mutable {
         if (std::exchange(first, false)) {
             reached.set_value();
             released.wait();
@@ -96,30 +96,30 @@ TEST_F(RamTabTest, TheFrameReturnsWhileTheTrimRunsAndTheButtonWaitsForIt) {
         return true;
     };
     int news = 0;
-    memoryPanel.hasNews = [&news] { ++news; };
+    app.memoryPanel.hasNews = [&news] { ++news; };
     ui.frame(app);
     ui.clickItem(app, "Clean Ram");
     reached.get_future().wait(); // the trim is stuck at its first process
     ui.frames(app, 3);
-    EXPECT_TRUE(trimRunning(memoryPanel));
+    EXPECT_TRUE(trimRunning(app.memoryPanel));
     EXPECT_TRUE(ui.showsText("Memory Usage: 50%")) << "the tab goes on drawing";
     ui.clickItem(app, "Clean Ram");
     release.set_value();
     settle();
     EXPECT_EQ(trimmedSoFar(), (std::vector<ProcessId>{1, 4242}))
         << "the second click found the button disabled";
-    memoryPanel.trimmer.join(); // it tells its news after clearing its flag
+    app.memoryPanel.trimmer.join(); // it tells its news after clearing its flag
     EXPECT_EQ(news, 1);
 }
 
 TEST_F(RamTabTest, SwitchingTabsResumesTheGaugeWhereItStood) {
     ui.frames(app, 3);
     ui.clickItem(app, "Overview");
-    const float before = memoryPanel.smoothedLoad;
+    const float before = app.memoryPanel.smoothedLoad;
     ui.frames(app, 10);
-    EXPECT_EQ(memoryPanel.smoothedLoad, before) << "only frames that draw the tab move the gauge";
+    EXPECT_EQ(app.memoryPanel.smoothedLoad, before) << "only frames that draw the tab move the gauge";
     ui.clickItem(app, "Ram");
-    EXPECT_FLOAT_EQ(memoryPanel.smoothedLoad, smoothLoad(before, 50));
+    EXPECT_FLOAT_EQ(app.memoryPanel.smoothedLoad, smoothLoad(before, 50));
 }
 
 TEST_F(RamTabTest, TheWindowAnimatesOnlyWhileTheGaugeGlidesOnItsTab) {
