@@ -2,6 +2,7 @@
 
 #include "platform/wording.h"
 
+#include <cstdlib>
 #include <utility>
 
 JunkCleaner junkCleaner;
@@ -29,7 +30,8 @@ void handOver(JunkHandover& handover, const std::function<void()>& hasNews, Junk
 // not finished is then not handed over.
 void runJob(std::stop_token stop, const JobPlan& plan, const std::shared_ptr<JunkHandover>& handover,
             const std::function<void()>& hasNews) {
-    const CleaningContext context{.inUse = findFilesInUse(), .now = plan.now};
+    const CleaningContext context = makeCleaningContext(
+        protectedPlaces([](const char* name) -> const char* { return std::getenv(name); }), plan.now);
     for (const auto& [row, path] : plan.rows) {
         JunkUpdate done{.row = row};
         if (plan.kind == JunkJob::CleanSelected) {
