@@ -13,17 +13,32 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 
 } // namespace
 
-UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, FolderListing::Keep keep) {
+UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, FolderListing::Keep keep,
+                        FolderListing::AccessTime accessTime) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
                         (atLink == FolderListing::AtLink::Stay ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     // Without FILE_SHARE_DELETE nobody can rename or delete a held folder.
     const DWORD sharing = keep == FolderListing::Keep::Held ? FILE_SHARE_READ | FILE_SHARE_WRITE : shareAll;
-    return UniqueHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, sharing,
-                                    nullptr, OPEN_EXISTING, flags, nullptr));
+    const DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+    if (accessTime == FolderListing::AccessTime::Held) {
+        // Holding the time takes the right to change the folder's attributes;
+        // without it the folder is listed all the same.
+        UniqueHandle folder(CreateFileW(path.c_str(), access | FILE_WRITE_ATTRIBUTES, sharing, nullptr,
+                                        OPEN_EXISTING, flags, nullptr));
+        if (folder) {
+            FILETIME unchanged{.dwLowDateTime = 0xFFFFFFFF, .dwHighDateTime = 0xFFFFFFFF};
+            SetFileTime(folder.get(), nullptr, &unchanged, nullptr);
+            return folder;
+        }
+        if (GetLastError() != ERROR_ACCESS_DENIED) {
+            return folder;
+        }
+    }
+    return UniqueHandle(CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
 }
 
-FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep) {
-    UniqueHandle folder = openFolder(path, atLink, keep);
+FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep, AccessTime accessTime) {
+    UniqueHandle folder = openFolder(path, atLink, keep, accessTime);
     if (!folder) {
         openError_ = GetLastError();
         return;

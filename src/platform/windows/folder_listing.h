@@ -42,9 +42,14 @@ class FolderListing {
     // Whether the folder stays open, so that it can be neither renamed nor
     // replaced (by a link, say) while the caller works inside it.
     enum class Keep { Closed, Held };
+    // Whether listing the folder may move its last access time, as any
+    // listing does where the file system keeps that time, or the time is
+    // held where the system lets the caller hold it.
+    enum class AccessTime { Moves, Held };
 
     // `path` is an extended path (\\?\...).
-    FolderListing(const std::wstring& path, AtLink atLink, Keep keep = Keep::Closed);
+    FolderListing(const std::wstring& path, AtLink atLink, Keep keep = Keep::Closed,
+                  AccessTime accessTime = AccessTime::Moves);
     // Lists a folder already opened by `openFolder`, which it keeps or closes.
     FolderListing(UniqueHandle folder, Keep keep);
 
@@ -75,7 +80,8 @@ class FolderListing {
 
 // Opens the folder as FolderListing does, to look at it before it is listed;
 // GetLastError tells why on failure.
-UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, FolderListing::Keep keep);
+UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, FolderListing::Keep keep,
+                        FolderListing::AccessTime accessTime = FolderListing::AccessTime::Moves);
 
 // The volume and file number of what `path` names, following links; nothing
 // when it cannot be opened.

@@ -355,10 +355,13 @@ void visitFile(Walk& walk, Level& level, const ListedEntry& entry) {
 // cannot be entered, with the reason counted: it may not be opened, it is
 // no longer the folder that was listed, or it lies on another volume.
 std::optional<Level> enterFolder(Walk& walk, const std::wstring& path, const ListedEntry& entry) {
+    // Its last access time is held, where the system lets it be, so that a
+    // measure before a clean does not make every folder look used.
     KeptEntries& kept = walk.contents.kept;
     const FolderListing::Keep keep =
         walk.pass == Pass::Delete ? FolderListing::Keep::Held : FolderListing::Keep::Closed;
-    Level level{.listing = FolderListing(path, FolderListing::AtLink::Stay, keep),
+    Level level{.listing =
+                    FolderListing(path, FolderListing::AtLink::Stay, keep, FolderListing::AccessTime::Held),
                 .path = path,
                 .fileId = entry.fileId,
                 .recent = usedLately(entry.times, walk.now)};
@@ -529,8 +532,8 @@ bool emptyFolder(const std::string& path, const CleaningContext& context, std::s
     UniqueHandle folder = openFolder(withSeparator(extendedPath(path)), FolderListing::AtLink::Follow,
                                      FolderListing::Keep::Held);
     if (!folder) {
-        return GetLastError() ==
-               ERROR_ACCESS_DENIED; // a folder that may not be listed counts as listed and empty
+        // A folder that may not be listed counts as listed and empty.
+        return GetLastError() == ERROR_ACCESS_DENIED;
     }
     const auto finalPath = finalPathOf(folder.get());
     if (!finalPath || judgeOpenFolder(folder.get(), finalPath, context.places, path)) {
