@@ -109,29 +109,31 @@ TEST(JunkFilesWindowsTest, EmptyingRemovesEverythingInsideButNotTheFolderNorALin
               allocatedSize(precious) + allocatedSize(also));
 }
 
-TEST(JunkFilesWindowsTest, AFileAnotherProgramHasOpenIsKeptAsInUseWithItsFolder) {
-    FixtureTree tree;
-    const std::string held = tree.filledFile("temp/app/held.lock", 700);
-    const std::string stale = tree.filledFile("temp/app/stale.tmp", 800);
-    const std::string other = tree.filledFile("temp/other.tmp", 900);
-    // Shared for reading, as programs often open their files: deleting it
-    // would still pull it from under the program.
-    const HANDLE open = CreateFileW(extendedPath(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(open, INVALID_HANDLE_VALUE);
-    const CleaningContext context = twoDaysLater();
-    const FolderContents before = measureFolderContents(tree.pathOf("temp"), context);
-    EXPECT_EQ(before.bytes, allocatedSize(stale) + allocatedSize(other));
-    EXPECT_EQ(before.kept, KeptEntries{.filesInUse = 1});
-    EXPECT_TRUE(emptyFolder(tree.pathOf("temp"), context));
-    const FolderContents after = measureFolderContents(tree.pathOf("temp"), context);
-    CloseHandle(open);
+TEST(JunkFilesWindowsTest, AFileAnotherProgramHasOpenIsKeptAsInUseWithItsFolderHoweverItIsShared) {
+    // Even shared for deleting, deleting it would pull it from under the program.
+    for (const DWORD sharing :
+         {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        FixtureTree tree;
+        const std::string held = tree.filledFile("temp/app/held.lock", 700);
+        const std::string stale = tree.filledFile("temp/app/stale.tmp", 800);
+        const std::string other = tree.filledFile("temp/other.tmp", 900);
+        const HANDLE open = CreateFileW(extendedPath(held).c_str(), GENERIC_READ, sharing, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(open, INVALID_HANDLE_VALUE) << sharing;
+        const CleaningContext context = twoDaysLater();
+        const FolderContents before = measureFolderContents(tree.pathOf("temp"), context);
+        EXPECT_EQ(before.bytes, allocatedSize(stale) + allocatedSize(other)) << sharing;
+        EXPECT_EQ(before.kept, KeptEntries{.filesInUse = 1}) << sharing;
+        EXPECT_TRUE(emptyFolder(tree.pathOf("temp"), context)) << sharing;
+        const FolderContents after = measureFolderContents(tree.pathOf("temp"), context);
+        CloseHandle(open);
 
-    EXPECT_TRUE(exists(held));
-    EXPECT_FALSE(exists(stale));
-    EXPECT_FALSE(exists(other));
-    EXPECT_EQ(after.bytes, 0u);
-    EXPECT_EQ(after.kept, KeptEntries{.filesInUse = 1});
+        EXPECT_TRUE(exists(held)) << sharing;
+        EXPECT_FALSE(exists(stale)) << sharing;
+        EXPECT_FALSE(exists(other)) << sharing;
+        EXPECT_EQ(after.bytes, 0u) << sharing;
+        EXPECT_EQ(after.kept, KeptEntries{.filesInUse = 1}) << sharing;
+    }
 }
 
 TEST(JunkFilesWindowsTest, WhatWasUsedInTheLastDayOrLaterStaysAndCountsAsRecent) {

@@ -53,6 +53,10 @@ ScopedDrive::~ScopedDrive() {
     if (!link_.empty()) {
         runUnixProgram("/bin/rm", {"-f", "--", link_});
         waitForDrive(device_, false);
+        // Wine looks at its drives again at most once a second; until then
+        // it would still show the folder, or one made later in its place
+        // with the same inode, by the drive's letter.
+        Sleep(1100);
     } else {
         DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, device_.c_str(), folder_.c_str());
     }
