@@ -255,7 +255,8 @@ void addProfilesListed(ProtectedPlaces& places, const EnvironmentLookup& getEnvi
         FolderListing listing(withSeparator(extendedPath(folder)), FolderListing::AtLink::Follow);
         ListedEntry entry;
         while (listing.next(entry)) {
-            if (entry.attributes.directory) {
+            // "All Users" and "Default User" are links to folders protected otherwise.
+            if (cleanerRoleOf(entry.attributes) == CleanerRole::Folder) {
                 addProfile(places, folder + "\\" + toUtf8(entry.name));
             }
         }
@@ -355,11 +356,11 @@ void visitFile(Walk& walk, Level& level, const ListedEntry& entry) {
 // cannot be entered, with the reason counted: it may not be opened, it is
 // no longer the folder that was listed, or it lies on another volume.
 std::optional<Level> enterFolder(Walk& walk, const std::wstring& path, const ListedEntry& entry) {
-    // Its last access time is held, where the system lets it be, so that a
-    // measure before a clean does not make every folder look used.
     KeptEntries& kept = walk.contents.kept;
     const FolderListing::Keep keep =
         walk.pass == Pass::Delete ? FolderListing::Keep::Held : FolderListing::Keep::Closed;
+    // Its last access time is held, where the system lets it be, so that a
+    // measure before a clean does not make every folder look used.
     Level level{.listing =
                     FolderListing(path, FolderListing::AtLink::Stay, keep, FolderListing::AccessTime::Held),
                 .path = path,
