@@ -6,8 +6,15 @@
 #include "platform/windows/wide_text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,28 +91,203 @@ TEST(ReparseRulesTest, TheCleanerNeverEntersAReparsePointOfAnyTag) {
     }
 }
 
-TEST(ProtectedFoldersTest, TheFixedSystemFoldersAndWhereTheEnvironmentPutsThem) {
+bool listed(const std::vector<ProtectedFolder>& folders, const std::string& path, ProtectedKind kind) {
+    return std::find_if(folders.begin(), folders.end(), [&](const ProtectedFolder& folder) {
+               return folder.path == path && folder.kind == kind;
+           }) != folders.end();
+}
+
+bool listed(const std::vector<ProtectedFolder>& folders, const std::string& path) {
+    return std::find_if(folders.begin(), folders.end(),
+                        [&](const ProtectedFolder& folder) { return folder.path == path; }) != folders.end();
+}
+
+bool listed(const std::vector<std::string>& folders, const std::string& path) {
+    return std::find(folders.begin(), folders.end(), path) != folders.end();
+}
+
+TEST(EnvironmentPlacesTest, TheSystemFoldersAndProfileWhereTheEnvironmentPutsThemAndAtTheirUsualPlaces) {
     const std::map<std::string, std::string> environment = {
         {"WINDIR", "D:\\WINNT"},          {"SystemRoot", "D:\\WINNT"},   {"USERPROFILE", "D:\\Users\\Zoë"},
         {"ProgramFiles", "D:\\Programs"}, {"ProgramData", "D:\\Shared"}, {"SystemDrive", "D:"},
-        {"TEMP", "D:\\Users\\Zoë\\Temp"}};
-    const auto folders = protectedFolderPaths([&](const char* name) -> const char* {
+        {"TEMP", "D:\\Users\\Zoë\\Temp"}, {"LOCALAPPDATA", "E:\\Local"}};
+    const ProtectedPlaces places = environmentPlaces([&](const char* name) -> const char* {
         const auto it = environment.find(name);
         return it != environment.end() ? it->second.c_str() : nullptr;
     });
-    for (const char* folder :
-         {"C:\\", "C:\\Windows", "C:\\Users", "C:\\Program Files", "C:\\Program Files (x86)",
-          "C:\\ProgramData", "D:\\WINNT", "D:\\Users\\Zoë", "D:\\Programs", "D:\\Shared", "D:\\"}) {
-        EXPECT_NE(std::find(folders.begin(), folders.end(), folder), folders.end()) << folder;
+    for (const char* tree :
+         {"C:\\Windows", "D:\\Windows", "D:\\WINNT", "C:\\Program Files", "C:\\Program Files (x86)",
+          "C:\\ProgramData", "D:\\Program Files", "D:\\Programs", "D:\\Shared"}) {
+        EXPECT_TRUE(listed(places.trees, tree, ProtectedKind::System)) << tree;
     }
-    EXPECT_EQ(std::find(folders.begin(), folders.end(), "D:"), folders.end()) << "a drive without its root";
-    EXPECT_EQ(std::find(folders.begin(), folders.end(), "D:\\Users\\Zoë\\Temp"), folders.end());
+    for (const char* allowed :
+         {"C:\\Windows\\Temp", "C:\\Windows\\Prefetch", "C:\\Windows\\SoftwareDistribution\\Download",
+          "D:\\WINNT\\Temp", "D:\\WINNT\\Prefetch", "D:\\WINNT\\SoftwareDistribution\\Download"}) {
+        EXPECT_TRUE(listed(places.allowed, allowed)) << allowed;
+    }
+    const std::pair<const char*, ProtectedKind> held[] = {
+        {"C:\\", ProtectedKind::DriveRoot},
+        {"D:\\", ProtectedKind::DriveRoot},
+        {"C:\\Users", ProtectedKind::Home},
+        {"D:\\Users", ProtectedKind::Home},
+        {"D:\\Users\\Zoë", ProtectedKind::Home},
+        {"D:\\Users\\Zoë\\Desktop", ProtectedKind::UserFolder},
+        {"D:\\Users\\Zoë\\Documents", ProtectedKind::UserFolder},
+        {"D:\\Users\\Zoë\\Downloads", ProtectedKind::UserFolder},
+        {"D:\\Users\\Zoë\\Pictures", ProtectedKind::UserFolder},
+        {"D:\\Users\\Zoë\\Music", ProtectedKind::UserFolder},
+        {"D:\\Users\\Zoë\\Videos", ProtectedKind::UserFolder},
+        {"D:\\Users\\Zoë\\AppData\\Local", ProtectedKind::UserFolder},
+        {"E:\\Local", ProtectedKind::UserFolder},
+    };
+    for (const auto& [folder, kind] : held) {
+        EXPECT_TRUE(listed(places.held, folder, kind)) << folder;
+    }
+    for (const auto* folders : {&places.trees, &places.held}) {
+        EXPECT_FALSE(listed(*folders, "D:")) << "a drive without its root";
+        EXPECT_FALSE(listed(*folders, "D:\\Users\\Zoë\\Temp"));
+    }
 }
 
-TEST(ProtectedFoldersTest, UnsetOrEmptyVariablesAddNothing) {
-    const auto folders = protectedFolderPaths(
-        [](const char* name) -> const char* { return std::string(name) == "USERPROFILE" ? "" : nullptr; });
-    EXPECT_EQ(folders.size(), 6u);
+TEST(EnvironmentPlacesTest, UnsetEmptyOrRelativeVariablesLeaveTheUsualPlacesOnly) {
+    const std::map<std::string, std::string> environment = {
+        {"USERPROFILE", ""}, {"WINDIR", "Windows"}, {"ProgramFiles", "C:Programs"}, {"SystemDrive", "D"}};
+    const ProtectedPlaces places = environmentPlaces([&](const char* name) -> const char* {
+        const auto it = environment.find(name);
+        return it != environment.end() ? it->second.c_str() : nullptr;
+    });
+    EXPECT_EQ(places.trees.size(), 4u);
+    EXPECT_EQ(places.allowed.size(), 3u);
+    EXPECT_EQ(places.held.size(), 2u);
+    EXPECT_TRUE(listed(places.held, "C:\\", ProtectedKind::DriveRoot));
+    EXPECT_TRUE(listed(places.held, "C:\\Users", ProtectedKind::Home));
+}
+
+TEST(UsedLatelyTest, AnyOfTheFourTimesWithinADayOrInTheFutureCounts) {
+    const std::int64_t now = fileTimeOf(std::chrono::sys_days{std::chrono::year{2026} / 12 / 17});
+    const std::int64_t day = std::int64_t{24} * 60 * 60 * 10'000'000;
+    const std::int64_t old = now - 2 * day;
+    const std::int64_t lately = now - day + 10'000'000; // a day less a second ago
+    struct Case {
+        FileTimes times;
+        bool used;
+    };
+    const Case cases[] = {
+        {{.created = old, .accessed = old, .written = old, .changed = old}, false},
+        {{.created = 0, .accessed = 0, .written = 0, .changed = 0},
+         false}, // times the file system does not keep
+        {{.created = old, .accessed = old, .written = old, .changed = now - day}, false},
+        {{.created = lately, .accessed = old, .written = old, .changed = old}, true},
+        {{.created = old, .accessed = lately, .written = old, .changed = old}, true},
+        {{.created = old, .accessed = old, .written = lately, .changed = old}, true},
+        {{.created = old, .accessed = old, .written = old, .changed = lately}, true},
+        {{.created = old, .accessed = old, .written = now + day, .changed = old}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usedLately(c.times, now), c.used)
+            << (c.times.created - now) << " " << (c.times.accessed - now) << " " << (c.times.written - now)
+            << " " << (c.times.changed - now);
+    }
+}
+
+TEST(UsedLatelyTest, TimesAreCountedFrom1601InTenthsOfAMicrosecond) {
+    EXPECT_EQ(fileTimeOf(std::chrono::system_clock::time_point{}), 116'444'736'000'000'000);
+    EXPECT_EQ(fileTimeOf(std::chrono::system_clock::time_point{std::chrono::seconds(1)}),
+              116'444'736'010'000'000);
+}
+
+TEST(DeleteFailureTest, WhatTheSystemsErrorsMeanForAnEntryThatStays) {
+    const std::pair<unsigned long, DeleteFailure> cases[] = {
+        {ERROR_FILE_NOT_FOUND, DeleteFailure::Gone},
+        {ERROR_PATH_NOT_FOUND, DeleteFailure::Gone},
+        {ERROR_DELETE_PENDING, DeleteFailure::Gone},
+        {ERROR_SHARING_VIOLATION, DeleteFailure::InUse},
+        {ERROR_LOCK_VIOLATION, DeleteFailure::InUse},
+        {ERROR_USER_MAPPED_FILE, DeleteFailure::InUse},
+        {ERROR_ACCESS_DENIED, DeleteFailure::NotPermitted},
+        {ERROR_WRITE_PROTECT, DeleteFailure::NotPermitted},
+        {ERROR_DIR_NOT_EMPTY, DeleteFailure::Unreadable},
+        {ERROR_CANT_ACCESS_FILE, DeleteFailure::Unreadable},
+    };
+    for (const auto& [error, failure] : cases) {
+        EXPECT_EQ(deleteFailureOf(error), failure) << error;
+    }
+}
+
+TEST(DeleteFailureTest, InUseCountsAsAFileOrAFolderAndGoneCountsNothing) {
+    KeptEntries kept;
+    countDeleteFailure(kept, DeleteFailure::InUse, false);
+    countDeleteFailure(kept, DeleteFailure::InUse, true);
+    countDeleteFailure(kept, DeleteFailure::Gone, false);
+    countDeleteFailure(kept, DeleteFailure::NotPermitted, true);
+    countDeleteFailure(kept, DeleteFailure::Unreadable, false);
+    EXPECT_EQ(kept, (KeptEntries{.filesInUse = 1, .foldersInUse = 1, .notPermitted = 1, .unreadable = 1}));
+}
+
+// Folders by their identities on one volume: 1 is the root, 2 Users, 3 a
+// profile, 4 its Documents, 5 its AppData, 6 its Temp below AppData; 10
+// Windows, 11 System32, 12 Windows\Temp, 13 a folder in it; 20 a tree whose
+// allowed folder 21 holds another tree 22; 30 Data, 31 ProgramData inside it.
+FoundFolder folderAt(std::initializer_list<std::uint64_t> chain, bool volumeRoot = false) {
+    FoundFolder folder{
+        .path = "folder " + std::to_string(*chain.begin()), .chain = {}, .volumeRoot = volumeRoot};
+    for (const std::uint64_t inode : chain) {
+        folder.chain.push_back({7, inode});
+    }
+    return folder;
+}
+
+TEST(RefusalTest, AFolderIsRefusedForWhatItIsHoldsOrLiesBelow) {
+    const FoundPlaces places{
+        .trees = {{ProtectedKind::System, folderAt({10, 1})},
+                  {ProtectedKind::System, folderAt({20, 1})},
+                  {ProtectedKind::System, folderAt({22, 21, 20, 1})},
+                  {ProtectedKind::System, folderAt({31, 30, 1})}},
+        .allowed = {{7, 12}, {7, 21}},
+        .held = {{ProtectedKind::DriveRoot, folderAt({1})},
+                 {ProtectedKind::Home, folderAt({2, 1})},
+                 {ProtectedKind::Home, folderAt({3, 2, 1})},
+                 {ProtectedKind::UserFolder, folderAt({4, 3, 2, 1})},
+                 {ProtectedKind::UserFolder, folderAt({5, 3, 2, 1})}},
+    };
+    struct Case {
+        FoundFolder location;
+        std::optional<Refusal> refusal;
+    };
+    const Case cases[] = {
+        {folderAt({1}, true), Refusal{ProtectedKind::DriveRoot, "folder 1", false}},
+        {folderAt({99}, true),
+         Refusal{ProtectedKind::DriveRoot, "folder 99", false}}, // a second drive's root
+        {folderAt({3, 2, 1}), Refusal{ProtectedKind::Home, "folder 3", false}},
+        {folderAt({4, 3, 2, 1}), Refusal{ProtectedKind::UserFolder, "folder 4", false}},
+        {folderAt({6, 5, 3, 2, 1}), std::nullopt}, // the user's own temporary folder
+        {folderAt({40, 3, 2, 1}), std::nullopt},   // anything else in a profile
+        {folderAt({10, 1}), Refusal{ProtectedKind::System, "folder 10", false}},
+        {folderAt({11, 10, 1}), Refusal{ProtectedKind::System, "folder 10", false}},
+        {folderAt({12, 10, 1}), std::nullopt},
+        {folderAt({13, 12, 10, 1}), std::nullopt},
+        {folderAt({21, 20, 1}), Refusal{ProtectedKind::System, "folder 22", true}},
+        {folderAt({23, 22, 21, 20, 1}),
+         Refusal{ProtectedKind::System, "folder 22", false}}, // the nearest decides
+        {folderAt({30, 1}), Refusal{ProtectedKind::System, "folder 31", true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusalOf(c.location, places), c.refusal) << c.location.path;
+    }
+}
+
+TEST(RefusalTest, HoldingAProtectedFolderAtAnyDepthIsRefused) {
+    const FoundPlaces places{
+        .trees = {}, .allowed = {}, .held = {{ProtectedKind::UserFolder, folderAt({4, 3, 2, 1})}}};
+    for (const std::uint64_t holder : {3u, 2u}) {
+        EXPECT_EQ(refusalOf(folderAt({holder}), places),
+                  (Refusal{ProtectedKind::UserFolder, "folder 4", true}))
+            << holder;
+    }
+    EXPECT_EQ(refusalOf(folderAt({5, 3, 2, 1}), places), std::nullopt) << "beside it";
+    EXPECT_EQ(refusalOf(FoundFolder{.path = "X:\\unknown", .chain = {}}, places),
+              (Refusal{ProtectedKind::System, "X:\\unknown", false}))
+        << "a folder that cannot be told from a protected one";
 }
 
 TEST(JunkRulesTest, OnlyADriveWithItsRootOrANetworkShareIsAnAbsolutePath) {

@@ -11,28 +11,48 @@ constexpr DWORD batchSize = 64 * 1024;
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::optional<FileIdentity> identityOfOpen(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(handle, &info) == 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 } // namespace
 
-FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep) {
-    const DWORD flags =
-        FILE_FLAG_BACKUP_SEMANTICS | (atLink == AtLink::Stay ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, FolderListing::Keep keep,
+                        FolderListing::AccessTime accessTime) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
+                        (atLink == FolderListing::AtLink::Stay ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     // Without FILE_SHARE_DELETE nobody can rename or delete a held folder.
-    const DWORD sharing = keep == Keep::Held ? FILE_SHARE_READ | FILE_SHARE_WRITE : shareAll;
-    UniqueHandle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, sharing,
-                                    nullptr, OPEN_EXISTING, flags, nullptr));
+    const DWORD sharing = keep == FolderListing::Keep::Held ? FILE_SHARE_READ | FILE_SHARE_WRITE : shareAll;
+    const DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+    if (accessTime == FolderListing::AccessTime::Held) {
+        // Holding the time takes the right to change the folder's attributes;
+        // without it the folder is listed all the same.
+        UniqueHandle folder(CreateFileW(path.c_str(), access | FILE_WRITE_ATTRIBUTES, sharing, nullptr,
+                                        OPEN_EXISTING, flags, nullptr));
+        if (folder) {
+            FILETIME unchanged{.dwLowDateTime = 0xFFFFFFFF, .dwHighDateTime = 0xFFFFFFFF};
+            SetFileTime(folder.get(), nullptr, &unchanged, nullptr);
+            return folder;
+        }
+        if (GetLastError() != ERROR_ACCESS_DENIED) {
+            return folder;
+        }
+    }
+    return UniqueHandle(CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep, AccessTime accessTime) {
+    UniqueHandle folder = openFolder(path, atLink, keep, accessTime);
     if (!folder) {
         openError_ = GetLastError();
         return;
     }
+    read(std::move(folder), keep);
+}
+
+FolderListing::FolderListing(UniqueHandle folder, Keep keep) {
+    if (folder) {
+        read(std::move(folder), keep);
+    }
+}
+
+void FolderListing::read(UniqueHandle folder, Keep keep) {
     opened_ = true;
     identity_ = identityOfOpen(folder.get());
     std::vector<char> batch(batchSize);
@@ -82,10 +102,25 @@ bool FolderListing::next(ListedEntry& entry) {
         // attributes' size would be.
         entry.attributes.reparseTag = entry.attributes.reparsePoint ? record.EaSize : 0;
         entry.size = entry.attributes.directory ? 0 : static_cast<std::uint64_t>(record.EndOfFile.QuadPart);
+        entry.allocated =
+            entry.attributes.directory ? 0 : static_cast<std::uint64_t>(record.AllocationSize.QuadPart);
+        entry.times = {.created = record.CreationTime.QuadPart,
+                       .accessed = record.LastAccessTime.QuadPart,
+                       .written = record.LastWriteTime.QuadPart,
+                       .changed = record.ChangeTime.QuadPart};
         entry.fileId = static_cast<std::uint64_t>(record.FileId.QuadPart);
         return true;
     }
     return false;
+}
+
+std::optional<FileIdentity> identityOfOpen(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info) == 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 std::optional<FileIdentity> identityOf(const std::wstring& path) {

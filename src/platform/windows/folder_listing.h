@@ -10,12 +10,23 @@
 #include <string_view>
 #include <vector>
 
+// An entry's times as FILETIME values: 100-nanosecond ticks since 1601,
+// 0 where the file system keeps no such time.
+struct FileTimes {
+    std::int64_t created = 0;
+    std::int64_t accessed = 0;
+    std::int64_t written = 0;
+    std::int64_t changed = 0; // its data or its attributes, name or links
+};
+
 // One entry of a folder as its listing reports it.
 struct ListedEntry {
     std::wstring_view name; // exactly as listed, valid while the listing lives
     ListedAttributes attributes;
-    std::uint64_t size = 0;   // the listing's end-of-file figure; 0 for folders
-    std::uint64_t fileId = 0; // 0 where the file system has no file ids
+    std::uint64_t size = 0;      // the listing's end-of-file figure; 0 for folders
+    std::uint64_t allocated = 0; // what it takes up on the disk; 0 for folders
+    std::uint64_t fileId = 0;    // 0 where the file system has no file ids
+    FileTimes times;
 };
 
 // The whole listing of one folder, read when it is made (FileIdBothDirectoryInfo
@@ -31,9 +42,16 @@ class FolderListing {
     // Whether the folder stays open, so that it can be neither renamed nor
     // replaced (by a link, say) while the caller works inside it.
     enum class Keep { Closed, Held };
+    // Whether listing the folder may move its last access time, as any
+    // listing does where the file system keeps that time, or the time is
+    // held where the system lets the caller hold it.
+    enum class AccessTime { Moves, Held };
 
     // `path` is an extended path (\\?\...).
-    FolderListing(const std::wstring& path, AtLink atLink, Keep keep = Keep::Closed);
+    FolderListing(const std::wstring& path, AtLink atLink, Keep keep = Keep::Closed,
+                  AccessTime accessTime = AccessTime::Moves);
+    // Lists a folder already opened by `openFolder`, which it keeps or closes.
+    FolderListing(UniqueHandle folder, Keep keep);
 
     bool opened() const { return opened_; }
     // Why the folder could not be opened: the system's error number.
@@ -49,6 +67,8 @@ class FolderListing {
     bool next(ListedEntry& entry);
 
   private:
+    void read(UniqueHandle folder, Keep keep);
+
     UniqueHandle held_;
     std::vector<char> records_; // FILE_ID_BOTH_DIR_INFO records, each NextEntryOffset bytes long
     std::size_t next_ = 0;
@@ -58,6 +78,14 @@ class FolderListing {
     bool failed_ = false;
 };
 
+// Opens the folder as FolderListing does, to look at it before it is listed;
+// GetLastError tells why on failure.
+UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, FolderListing::Keep keep,
+                        FolderListing::AccessTime accessTime = FolderListing::AccessTime::Moves);
+
 // The volume and file number of what `path` names, following links; nothing
 // when it cannot be opened.
 std::optional<FileIdentity> identityOf(const std::wstring& path);
+
+// The volume and file number of what `handle` has open.
+std::optional<FileIdentity> identityOfOpen(HANDLE handle);

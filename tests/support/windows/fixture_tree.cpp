@@ -1,6 +1,7 @@
 #include "../fixture_tree.h"
 
 #include "platform/windows/wide_text.h"
+#include "windows/wine_unix.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,44 +75,22 @@ void removeTree(const std::wstring& folder) {
 // Wine's CreateSymbolicLinkW makes nothing; there a Unix link, which Wine
 // shows as a link, is made by the Unix ln, which Wine can start.
 bool makeUnixLink(const std::wstring& link, const std::string& target) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    // Through void*, the one way to a function pointer of another type that
-    // the compiler lets pass.
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) {
-        return false;
-    }
     std::string unixTarget = target;
     std::replace(unixTarget.begin(), unixTarget.end(), '\\', '/');
     if (target.size() > 2 && target[1] == ':') {
-        char* name = unixName(toWide(target).c_str());
-        if (name == nullptr) {
+        const auto name = unixPathOf(toWide(target));
+        if (!name) {
             return false;
         }
-        unixTarget = name;
-        HeapFree(GetProcessHeap(), 0, name);
+        unixTarget = *name;
     }
     // The link's folder exists, the link itself not yet: name the folder.
     const std::size_t slash = link.find_last_of(L'\\');
-    char* folder = unixName(link.substr(0, slash).c_str());
-    if (folder == nullptr) {
+    const auto folder = unixPathOf(link.substr(0, slash));
+    if (!folder || !runUnixProgram(
+                       "/bin/ln", {"-s", "--", unixTarget, *folder + "/" + toUtf8(link.substr(slash + 1))})) {
         return false;
     }
-    const std::string unixLink = std::string(folder) + "/" + toUtf8(link.substr(slash + 1));
-    HeapFree(GetProcessHeap(), 0, folder);
-    // Wine splits the command line as Windows does: double quotes group.
-    std::wstring command = L"ln -s -- \"" + toWide(unixTarget) + L"\" \"" + toWide(unixLink) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return false;
-    }
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     // Wine runs a Unix program detached, so wait for the link to appear.
     for (int i = 0; i < 100 && GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
         Sleep(20);
