@@ -220,8 +220,9 @@ std::string differences(const ScanState& state, const Account& account) {
         return out.str() + "the root has no account\n";
     }
     const FolderAccount& root = rootAccount->second;
-    if (state.filesScanned != root.files || state.bytesScanned != root.bytes) {
-        out << "counters: " << state.bytesScanned << " bytes in " << state.filesScanned << " files\n";
+    if (state.progress().filesScanned != root.files || state.progress().bytesScanned != root.bytes) {
+        out << "counters: " << state.progress().bytesScanned << " bytes in " << state.progress().filesScanned
+            << " files\n";
     }
     std::uint64_t rowBytes = 0;
     std::uint64_t rowFiles = 0;
@@ -336,8 +337,8 @@ TEST(ScanTotalsTest, SymbolicLinksToFilesCountNothingWhereverTheyPoint) {
 
     EXPECT_EQ(differences(state, accountFor(tree.path())), "");
     // The figures the account must come to, written out.
-    EXPECT_EQ(state.filesScanned, 4u);
-    EXPECT_EQ(state.bytesScanned, 60 * mib + tib + 1100);
+    EXPECT_EQ(state.progress().filesScanned, 4u);
+    EXPECT_EQ(state.progress().bytesScanned, 60 * mib + tib + 1100);
     const auto results = state.results();
     const FolderNode* links = childNamed(*results->root, "links");
     ASSERT_NE(links, nullptr);
@@ -375,8 +376,8 @@ TEST(ScanTotalsTest, ABindMountOfTheSameDeviceIsAMountPointWithZeroTotals) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(differences(state, accountFor(tree.path())), "");
-    EXPECT_EQ(state.bytesScanned, mib + 10);
-    EXPECT_EQ(state.filesScanned, 2u);
+    EXPECT_EQ(state.progress().bytesScanned, mib + 10);
+    EXPECT_EQ(state.progress().filesScanned, 2u);
     for (const char* path : {"bound", "nested"}) {
         const FolderNode* folder = childNamed(*state.results()->root, path);
         ASSERT_NE(folder, nullptr) << path;
@@ -413,7 +414,8 @@ TEST(ScanTotalsTest, FoldersThatCannotBeReadAreMarkedCountedAndTheWalkGoesOn) {
         // folders and the subfolder of the one that may only be listed.
         const auto results = state.results();
         f.expect(results->unreadableFolders == 4, "count: " + std::to_string(results->unreadableFolders));
-        f.expect(state.bytesScanned == 14, "bytes: " + std::to_string(state.bytesScanned));
+        f.expect(state.progress().bytesScanned == 14,
+                 "bytes: " + std::to_string(state.progress().bytesScanned));
         for (const char* name : {"locked", "list-only", "enter-only"}) {
             const FolderNode* folder = childNamed(*results->root, name);
             f.expect(folder != nullptr && folder->unreadable && folder->totalSize == 0, name);
@@ -434,7 +436,7 @@ TEST(ScanTotalsTest, ARootThatCannotBeReadIsItselfMarked) {
             const auto results = state.results();
             f.expect(results->root != nullptr && results->root->unreadable, root + ": root not marked");
             f.expect(results->unreadableFolders == 1, root + ": count");
-            f.expect(state.filesScanned == 0, root + ": files");
+            f.expect(state.progress().filesScanned == 0, root + ": files");
         });
     }
 }
