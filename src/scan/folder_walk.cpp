@@ -68,7 +68,7 @@ struct FolderWalk::Shared {
                 // the lock, each change that may end the wait is followed by
                 // notify_all, and the wait itself watches `stop`.
                 if (!changed.wait(lock, stop, [this] { return !pending.empty() || busy == 0; }) ||
-                    pending.empty()) {
+                    pending.empty() || stop.stop_requested()) {
                     return;
                 }
                 folder = std::move(pending.back());
