@@ -18,14 +18,15 @@ struct FolderNode;
 struct FoundFile {
     const FolderEntry& entry;    // of kind File
     std::uint32_t position;      // in its folder's listing
-    std::uint32_t foldersBefore; // of its folder's subfolders, those listed before it
+    std::uint32_t foldersBefore; // folderFound events of its folder before it
 };
 
 // Receives what a FolderWalk finds; the walk only emits, and whoever builds
 // something of it (a tree, counts, a stream) only receives. Calls come from
 // several threads at once. Each names its lane, the number of the thread
-// making it (0 for the thread that called run, then 1, 2, ...), so a sink
-// can keep what one thread gathers apart from the others without locks.
+// making it (0 for the thread that called run, then 1, 2, ..., below the
+// threads asked of run), so a sink can keep what one thread gathers apart
+// from the others without locks.
 //
 // The events of a folder F, in this order:
 //   1. folderListed(F, subfolders, unreadable): once F was opened and
@@ -43,7 +44,8 @@ struct FoundFile {
 // A walk that ends early (stopped, or failed) leaves the folders not taken up
 // yet without events of their own: they count as finished at once. A folder
 // taken up always comes to step 3, the root included, even when its listing
-// was cut short or an event for it threw; all of that before run returns.
+// was cut short or an event for it threw (without step 1, when opening it
+// threw); all of that before run returns.
 //
 // Any call but folderFinished may throw (running out of memory, say): the
 // walk then ends early as if stopped, and failure() says why.

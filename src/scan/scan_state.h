@@ -97,11 +97,10 @@ class ScanState {
     // threads (0: defaultScanThreads). When no thread can be started,
     // `scanning` stays false and the status text says so.
     void startScan(const std::string& rootPath, unsigned threads = 0);
-    // UI thread only. Asks the worker to stop and returns once it has ended;
-    // the next scan starts with no stop asked of it.
+    // UI thread only. Asks the worker to stop and returns once it has ended.
     void stopScan();
-    // UI thread only. A stop has been asked of the worker and it has not
-    // been joined yet.
+    // UI thread only. Whether a stop has been asked of the current worker:
+    // false again once stopScan returns, so the next scan starts unstopped.
     bool stopRequested() const;
     // UI thread only. Stops and joins any worker, then empties the results.
     void resetResults();
