@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 
@@ -207,9 +208,10 @@ ScanSnapshot takeSnapshot(const ScanState& state, const std::string& rootPath) {
     const std::shared_ptr<const ScanResults> results = state.results();
     ScanSnapshot snapshot;
     snapshot.rootPath = rootPath;
-    snapshot.status = state.statusText();
-    snapshot.filesScanned = state.filesScanned;
-    snapshot.bytesScanned = state.bytesScanned;
+    ScanProgress progress = state.progress();
+    snapshot.status = std::move(progress.statusText);
+    snapshot.filesScanned = progress.filesScanned;
+    snapshot.bytesScanned = progress.bytesScanned;
     snapshot.categories = results->categories;
     snapshot.largeFiles = results->largeFiles;
     snapshot.root = results->root;

@@ -59,8 +59,9 @@ std::uint64_t usedSpaceOf(const std::string& path) {
 }
 
 void showProgress(ScanState& state, std::uint64_t usedBytes) {
-    const std::string line = progressLine(state.filesScanned, state.bytesScanned, usedBytes,
-                                          state.statusText(), standardErrorColumns());
+    const ScanProgress progress = state.progress();
+    const std::string line = progressLine(progress.filesScanned, progress.bytesScanned, usedBytes,
+                                          progress.statusText, standardErrorColumns());
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);
 }

@@ -2,10 +2,10 @@
 
 #include "platform/file_identity.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,10 +66,10 @@ class OpenFolder {
     // ("." and ".." left out), examining each as EntryKind says. Returns
     // false when part of what the folder holds could not be read: the listing
     // failed part way (what came before is kept), or an entry could not be
-    // examined (it comes as Nothing). Stops early, returning true, once
-    // `stop` is set. Only running out of memory (std::bad_alloc) leaves it.
-    // Any thread, one at a time per folder.
-    bool list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const;
+    // examined (it comes as Nothing). Stops early, returning true, once a
+    // stop is requested of `stop`. Only running out of memory
+    // (std::bad_alloc) leaves it. Any thread, one at a time per folder.
+    bool list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const;
 
   private:
     struct Handle;

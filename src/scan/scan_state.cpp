@@ -1,5 +1,10 @@
 #include "scan/scan_state.h"
 
+#include "platform/directory_walk.h"
+#include "scan/scan_worker.h"
+#include "scan/totals.h"
+
+#include <algorithm>
 #include <utility>
 
 std::map<CategoryId, CategoryStats> emptyCategoryRows() {
@@ -48,14 +53,32 @@ void ScanState::waitForReleases() {
     release->waitUntilIdle();
 }
 
+ScanProgress ScanState::progress() const {
+    std::lock_guard lock(progressMutex);
+    return current;
+}
+
 std::string ScanState::statusText() const {
-    std::lock_guard lock(statusMutex);
-    return status;
+    std::lock_guard lock(progressMutex);
+    return current.statusText;
 }
 
 void ScanState::setStatusText(std::string_view text) {
-    std::lock_guard lock(statusMutex);
-    status.assign(text);
+    std::lock_guard lock(progressMutex);
+    current.statusText.assign(text);
+}
+
+void ScanState::addProgress(std::uint64_t files, std::uint64_t bytes, std::string_view path) {
+    std::lock_guard lock(progressMutex);
+    current.filesScanned = addSaturating(current.filesScanned, files);
+    current.bytesScanned = addSaturating(current.bytesScanned, bytes);
+    current.statusText.assign(path);
+}
+
+void ScanState::setScannedCounts(std::uint64_t files, std::uint64_t bytes) {
+    std::lock_guard lock(progressMutex);
+    current.filesScanned = files;
+    current.bytesScanned = bytes;
 }
 
 void ScanState::setNewsHandler(std::function<void()> handler) {
@@ -70,18 +93,43 @@ void ScanState::announceNews() {
     }
 }
 
+unsigned defaultScanThreads(const std::string& rootPath) {
+    if (isOnRotationalDisk(rootPath)) {
+        return 1;
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+void ScanState::startScan(const std::string& rootPath, unsigned threads) {
+    if (scanning) {
+        return;
+    }
+    resetResults();
+    scanning = true;
+    try {
+        worker = std::jthread(runScan, std::ref(*this), rootPath,
+                              threads > 0 ? threads : defaultScanThreads(rootPath));
+    } catch (const std::exception&) {
+        scanning = false;
+        setStatusText(scanThreadFailedText);
+    }
+}
+
 void ScanState::stopScan() {
-    stopRequested = true;
     if (worker.joinable()) {
+        worker.request_stop();
         worker.join();
     }
-    stopRequested = false;
+    worker = std::jthread();
+}
+
+bool ScanState::stopRequested() const {
+    return worker.get_stop_token().stop_requested();
 }
 
 void ScanState::resetResults() {
     stopScan();
     publish(emptyCategoryRows(), {}, nullptr);
-    filesScanned = 0;
-    bytesScanned = 0;
-    setStatusText({});
+    std::lock_guard lock(progressMutex);
+    current = {};
 }

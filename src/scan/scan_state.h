@@ -18,6 +18,7 @@
 inline constexpr std::string_view scanCompleteText = "Scan complete!";
 inline constexpr std::string_view scanStoppedText = "Scan stopped.";
 inline constexpr std::string_view scanOutOfMemoryText = "Scan stopped: out of memory.";
+inline constexpr std::string_view scanCutShortText = "Scan stopped: an unexpected error cut it short.";
 inline constexpr std::string_view scanThreadFailedText = "Scan failed: the scan thread could not be started.";
 
 // One published state of the results. It never changes once published: a
@@ -32,6 +33,15 @@ struct ScanResults {
     std::uint64_t unreadableFolders = 0;            // folders of the tree marked unreadable
 };
 
+// A scan's progress as one reader sees it, all taken at the same moment.
+struct ScanProgress {
+    std::uint64_t filesScanned = 0;
+    std::uint64_t bytesScanned = 0;
+    // Empty after a reset, the path being examined during a scan, how the
+    // scan ended once it has.
+    std::string statusText;
+};
+
 // How many threads a scan of `rootPath` lists folders on by default: one per
 // hardware thread, or one alone on a spinning disk, whose head would only
 // seek back and forth between them.
@@ -42,15 +52,12 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows();
 
 // A scan's control and its published results. The worker fills private
 // copies while it walks and publishes them once, at the end; during a walk
-// only the two counters and the status text move. The results and the status
-// text each have a lock of their own, never held together, and are reached
-// only through the operations below.
+// only the progress moves. The results and the progress each have a lock of
+// their own, never held together, and are reached only through the
+// operations below.
 class ScanState {
   public:
     std::atomic<bool> scanning{false};
-    std::atomic<bool> stopRequested{false}; // true only while stopScan runs
-    std::atomic<std::uint64_t> filesScanned{0};
-    std::atomic<std::uint64_t> bytesScanned{0};
 
     ScanState();
     ~ScanState();
@@ -64,14 +71,20 @@ class ScanState {
     void publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
                  std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0);
 
-    // Any thread.
+    // Any thread. The progress, taken in one step under one lock.
+    ScanProgress progress() const;
+    // Any thread. The status text alone, for a reader that needs no more.
     std::string statusText() const;
     void setStatusText(std::string_view text);
+    // Worker. Adds to the counts and shows `path` as the one being examined.
+    void addProgress(std::uint64_t files, std::uint64_t bytes, std::string_view path);
+    // Any thread. Sets the counts, as the worker does once a walk is over.
+    void setScannedCounts(std::uint64_t files, std::uint64_t bytes);
 
     // Any thread. `handler` is called on the worker thread when a scan has
     // news for whoever shows it: now and then while it walks (a few dozen
     // times a second at most), and once when it has ended, after `scanning`
-    // is cleared. It must return at once and may read the atomics above, but
+    // is cleared. It must return at once and may read `scanning`, but
     // nothing under the locks.
     // Replacing it waits for a call in progress, so the handler replaced is
     // never called again.
@@ -84,8 +97,11 @@ class ScanState {
     // threads (0: defaultScanThreads). When no thread can be started,
     // `scanning` stays false and the status text says so.
     void startScan(const std::string& rootPath, unsigned threads = 0);
-    // UI thread only. Returns once no worker runs any more.
+    // UI thread only. Asks the worker to stop and returns once it has ended.
     void stopScan();
+    // UI thread only. Whether a stop has been asked of the current worker:
+    // false again once stopScan returns, so the next scan starts unstopped.
+    bool stopRequested() const;
     // UI thread only. Stops and joins any worker, then empties the results.
     void resetResults();
 
@@ -99,9 +115,11 @@ class ScanState {
     std::shared_ptr<BackgroundRelease> release;
     mutable std::mutex resultsMutex;
     std::shared_ptr<const ScanResults> published; // guarded by resultsMutex
-    mutable std::mutex statusMutex;
-    std::string status;                // guarded by statusMutex
+    mutable std::mutex progressMutex;
+    ScanProgress current;              // guarded by progressMutex
     std::mutex newsMutex;              // never held together with the other two
     std::function<void()> newsHandler; // guarded by newsMutex
-    std::thread worker;
+    // Its stop token is the scan's one way to be stopped: the walk's threads
+    // and waits all watch it. UI thread only.
+    std::jthread worker;
 };

@@ -33,9 +33,10 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::Separator();
     if (scanRunning) {
         ImGui::TextColored(scanningColor, "Scanning...");
-        ImGui::TextWrapped("%s", scanningPathText(scan.statusText()).c_str());
-        ImGui::Text("Scanned: %zu files", static_cast<std::size_t>(scan.filesScanned.load()));
-        const float progress = scanProgressFraction(scan.bytesScanned, driveStatus.usedGb);
+        const ScanProgress scanned = scan.progress();
+        ImGui::TextWrapped("%s", scanningPathText(scanned.statusText).c_str());
+        ImGui::Text("Scanned: %zu files", static_cast<std::size_t>(scanned.filesScanned));
+        const float progress = scanProgressFraction(scanned.bytesScanned, driveStatus.usedGb);
         ImGui::ProgressBar(progress, ImVec2(-1, 12), percentText(progress * 100).c_str());
         if (ImGui::Button("Stop", ImVec2(-1, 28))) {
             scan.stopScan();

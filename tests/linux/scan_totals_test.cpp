@@ -6,6 +6,7 @@
 
 #include "fixture_tree.h"
 #include "scan_helpers.h"
+#include "scoped_environment.h"
 #include "scoped_mount.h"
 #include "unprivileged.h"
 #include "unprivileged_scan.h"
@@ -16,11 +17,13 @@
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -220,8 +223,9 @@ std::string differences(const ScanState& state, const Account& account) {
         return out.str() + "the root has no account\n";
     }
     const FolderAccount& root = rootAccount->second;
-    if (state.filesScanned != root.files || state.bytesScanned != root.bytes) {
-        out << "counters: " << state.bytesScanned << " bytes in " << state.filesScanned << " files\n";
+    if (state.progress().filesScanned != root.files || state.progress().bytesScanned != root.bytes) {
+        out << "counters: " << state.progress().bytesScanned << " bytes in " << state.progress().filesScanned
+            << " files\n";
     }
     std::uint64_t rowBytes = 0;
     std::uint64_t rowFiles = 0;
@@ -336,8 +340,8 @@ TEST(ScanTotalsTest, SymbolicLinksToFilesCountNothingWhereverTheyPoint) {
 
     EXPECT_EQ(differences(state, accountFor(tree.path())), "");
     // The figures the account must come to, written out.
-    EXPECT_EQ(state.filesScanned, 4u);
-    EXPECT_EQ(state.bytesScanned, 60 * mib + tib + 1100);
+    EXPECT_EQ(state.progress().filesScanned, 4u);
+    EXPECT_EQ(state.progress().bytesScanned, 60 * mib + tib + 1100);
     const auto results = state.results();
     const FolderNode* links = childNamed(*results->root, "links");
     ASSERT_NE(links, nullptr);
@@ -375,8 +379,8 @@ TEST(ScanTotalsTest, ABindMountOfTheSameDeviceIsAMountPointWithZeroTotals) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(differences(state, accountFor(tree.path())), "");
-    EXPECT_EQ(state.bytesScanned, mib + 10);
-    EXPECT_EQ(state.filesScanned, 2u);
+    EXPECT_EQ(state.progress().bytesScanned, mib + 10);
+    EXPECT_EQ(state.progress().filesScanned, 2u);
     for (const char* path : {"bound", "nested"}) {
         const FolderNode* folder = childNamed(*state.results()->root, path);
         ASSERT_NE(folder, nullptr) << path;
@@ -413,7 +417,8 @@ TEST(ScanTotalsTest, FoldersThatCannotBeReadAreMarkedCountedAndTheWalkGoesOn) {
         // folders and the subfolder of the one that may only be listed.
         const auto results = state.results();
         f.expect(results->unreadableFolders == 4, "count: " + std::to_string(results->unreadableFolders));
-        f.expect(state.bytesScanned == 14, "bytes: " + std::to_string(state.bytesScanned));
+        f.expect(state.progress().bytesScanned == 14,
+                 "bytes: " + std::to_string(state.progress().bytesScanned));
         for (const char* name : {"locked", "list-only", "enter-only"}) {
             const FolderNode* folder = childNamed(*results->root, name);
             f.expect(folder != nullptr && folder->unreadable && folder->totalSize == 0, name);
@@ -434,7 +439,7 @@ TEST(ScanTotalsTest, ARootThatCannotBeReadIsItselfMarked) {
             const auto results = state.results();
             f.expect(results->root != nullptr && results->root->unreadable, root + ": root not marked");
             f.expect(results->unreadableFolders == 1, root + ": count");
-            f.expect(state.filesScanned == 0, root + ": files");
+            f.expect(state.progress().filesScanned == 0, root + ": files");
         });
     }
 }
@@ -465,6 +470,50 @@ TEST(ScanTotalsTest, NamesKeepEveryByte) {
         EXPECT_EQ(folder->path(), tree.pathOf(name));
         EXPECT_EQ(folder->totalSize, size);
         size *= 2;
+    }
+}
+
+// Three sparse files of the largest size a file may have (2^63 - 1 bytes;
+// tmpfs allows it, ext4 stops at 16 TiB) sum past 2^64: every total above
+// them stays at the largest value instead of wrapping to less than a child.
+TEST(ScanTotalsTest, TotalsPastTheLargestValueStayThereInsteadOfWrapping) {
+    struct statfs system {};
+    if (::statfs("/dev/shm", &system) != 0 || system.f_type != TMPFS_MAGIC) {
+        GTEST_SKIP() << "no tmpfs at /dev/shm for files of 2^63 - 1 bytes";
+    }
+    const ScopedEnvironment onTmpfs("TMPDIR", "/dev/shm");
+    FixtureTree tree;
+    constexpr std::uint64_t largestFile = (std::uint64_t{1} << 63) - 1;
+    constexpr std::uint64_t largestTotal = ~std::uint64_t{0};
+    for (const std::string folder : {"a", "b", "c"}) {
+        tree.file(folder + "/huge.mkv", largestFile);
+    }
+    tree.file("small.mkv", 10);
+    for (const unsigned threads : {1u, 3u}) {
+        ScanState state;
+        state.startScan(tree.path(), threads);
+        waitForEnd(state);
+
+        const auto results = state.results();
+        ASSERT_NE(results->root, nullptr);
+        const FolderNode& root = *results->root;
+        EXPECT_EQ(root.totalSize, largestTotal) << threads;
+        EXPECT_EQ(root.fileCount, 4u) << threads;
+        EXPECT_EQ(root.categorySize[static_cast<int>(CategoryId::Media)], largestTotal) << threads;
+        for (const std::string folder : {"a", "b", "c"}) {
+            const FolderNode* child = childNamed(root, folder);
+            ASSERT_NE(child, nullptr) << folder;
+            EXPECT_EQ(child->totalSize, largestFile) << folder;
+        }
+        expectWellFormed(root);
+        EXPECT_EQ(results->categories.at(CategoryId::Media).totalSize, largestTotal) << threads;
+        EXPECT_EQ(results->categories.at(CategoryId::Media).fileCount, 4u) << threads;
+        ASSERT_EQ(results->largeFiles.size(), 3u) << threads;
+        EXPECT_EQ(results->largeFiles[0].size, largestFile) << threads;
+        const ScanProgress progress = state.progress();
+        EXPECT_EQ(progress.bytesScanned, largestTotal) << threads;
+        EXPECT_EQ(progress.filesScanned, 4u) << threads;
+        EXPECT_EQ(progress.statusText, "Scan complete!") << threads;
     }
 }
 

@@ -39,8 +39,8 @@ TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountNothing) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 1u) << "the file once, by its own name";
-    EXPECT_EQ(state.bytesScanned, 1000u);
+    EXPECT_EQ(state.progress().filesScanned, 1u) << "the file once, by its own name";
+    EXPECT_EQ(state.progress().bytesScanned, 1000u);
     EXPECT_EQ(state.results()->categories.at(CategoryId::Document).fileCount, 1u);
     for (const auto* name : {"to-folder", "to-root"}) {
         const FolderNode* link = childNamed(*state.results()->root, name);
@@ -69,8 +69,8 @@ TEST(ScanWorkerTest, SpecialFilesAreNeverOpenedAndCountNothing) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 1u);
-    EXPECT_EQ(state.bytesScanned, 7u);
+    EXPECT_EQ(state.progress().filesScanned, 1u);
+    EXPECT_EQ(state.progress().bytesScanned, 7u);
     EXPECT_TRUE(state.results()->root->children.empty());
 }
 
@@ -93,8 +93,8 @@ TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
     EXPECT_TRUE(mounted->children.empty());
     EXPECT_FALSE(mounted->unreadable) << "left out on purpose, not for want of rights";
     EXPECT_EQ(state.results()->unreadableFolders, 0u);
-    EXPECT_EQ(state.filesScanned, 1u);
-    EXPECT_EQ(state.bytesScanned, 3u);
+    EXPECT_EQ(state.progress().filesScanned, 1u);
+    EXPECT_EQ(state.progress().bytesScanned, 3u);
 }
 
 TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
@@ -106,7 +106,7 @@ TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 26u);
+    EXPECT_EQ(state.progress().filesScanned, 26u);
     const FolderNode* folder = childNamed(*childNamed(*state.results()->root, "long"), name);
     for (int level = 0; level < 24 && folder != nullptr; ++level) {
         EXPECT_EQ(folder->fileCount, static_cast<std::uint64_t>(26 - level)) << level;
@@ -206,7 +206,7 @@ TEST(ScanWorkerTest, ADeepTreeIsScannedWholeUnderASmallLimitOfOpenFiles) {
         state.startScan(tree.path(), threads);
         waitForEnd(state);
         EXPECT_EQ(state.results()->unreadableFolders, 0u) << threads;
-        EXPECT_EQ(state.filesScanned, 2u * depth) << threads;
+        EXPECT_EQ(state.progress().filesScanned, 2u * depth) << threads;
         EXPECT_EQ(state.results()->root->totalSize, 2000u * depth) << threads;
     }
 }
@@ -223,8 +223,10 @@ TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesO
 
     expectUnprivilegedScan(tree.path(), [](ScanState& state, Failures& f) {
         f.expect(statusOf(state) == "Scan complete!", "status: " + statusOf(state));
-        f.expect(state.filesScanned == 2, "files: " + std::to_string(state.filesScanned));
-        f.expect(state.bytesScanned == 7, "bytes: " + std::to_string(state.bytesScanned));
+        f.expect(state.progress().filesScanned == 2,
+                 "files: " + std::to_string(state.progress().filesScanned));
+        f.expect(state.progress().bytesScanned == 7,
+                 "bytes: " + std::to_string(state.progress().bytesScanned));
         const FolderNode* locked = childNamed(*state.results()->root, "locked");
         f.expect(locked != nullptr && locked->totalSize == 0 && locked->children.empty(), "locked folder");
         const FolderNode* listOnly = childNamed(*state.results()->root, "list-only");

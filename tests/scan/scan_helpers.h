@@ -67,11 +67,11 @@ inline void expectConsistentTotals(ScanState& state) {
         files += row.fileCount;
         EXPECT_EQ(state.results()->root->categorySize[static_cast<int>(id)], row.totalSize);
     }
-    EXPECT_EQ(bytes, state.bytesScanned);
-    EXPECT_EQ(files, state.filesScanned);
+    EXPECT_EQ(bytes, state.progress().bytesScanned);
+    EXPECT_EQ(files, state.progress().filesScanned);
     ASSERT_NE(state.results()->root, nullptr);
-    EXPECT_EQ(state.results()->root->totalSize, state.bytesScanned);
-    EXPECT_EQ(state.results()->root->fileCount, state.filesScanned);
+    EXPECT_EQ(state.results()->root->totalSize, state.progress().bytesScanned);
+    EXPECT_EQ(state.results()->root->fileCount, state.progress().filesScanned);
 }
 
 // Every folder's totals are the sum of its own files' and its children's,

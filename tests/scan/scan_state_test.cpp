@@ -25,7 +25,7 @@ TEST(ScanStateTest, StartsWithFiveEmptyRowsAndNoResults) {
     expectEmptyRows(results->categories);
     EXPECT_EQ(results->generation, 0u);
     EXPECT_FALSE(state.scanning);
-    EXPECT_FALSE(state.stopRequested);
+    EXPECT_FALSE(state.stopRequested());
     EXPECT_TRUE(results->largeFiles.empty());
     EXPECT_EQ(results->root, nullptr);
     EXPECT_TRUE(state.statusText().empty());
@@ -36,8 +36,7 @@ TEST(ScanStateTest, ResetEmptiesResultsButKeepsLabels) {
     auto rows = emptyCategoryRows();
     rows[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 10, 2};
     state.publish(rows, {{"/a", 60000000, CategoryId::Media}}, std::make_shared<FolderNode>());
-    state.filesScanned = 7;
-    state.bytesScanned = 70;
+    state.setScannedCounts(7, 70);
     state.setStatusText("Scan complete!");
 
     state.resetResults();
@@ -46,8 +45,8 @@ TEST(ScanStateTest, ResetEmptiesResultsButKeepsLabels) {
     expectEmptyRows(results->categories);
     EXPECT_TRUE(results->largeFiles.empty());
     EXPECT_EQ(results->root, nullptr);
-    EXPECT_EQ(state.filesScanned, 0u);
-    EXPECT_EQ(state.bytesScanned, 0u);
+    EXPECT_EQ(state.progress().filesScanned, 0u);
+    EXPECT_EQ(state.progress().bytesScanned, 0u);
     EXPECT_EQ(state.statusText(), "");
 }
 

@@ -33,7 +33,7 @@ TEST(ScanWorkerTest, AnEmptyRootGivesTheRootAloneWithZeroTotals) {
     EXPECT_EQ(state.results()->root->parent, nullptr);
     EXPECT_TRUE(state.results()->root->children.empty());
     EXPECT_EQ(state.results()->root->totalSize, 0u);
-    EXPECT_EQ(state.filesScanned, 0u);
+    EXPECT_EQ(state.progress().filesScanned, 0u);
     EXPECT_TRUE(state.results()->largeFiles.empty());
     ASSERT_EQ(state.results()->categories.size(), 5u);
     for (const auto& [id, row] : state.results()->categories) {
@@ -155,8 +155,8 @@ TEST(ScanWorkerTest, NamesInEveryScriptKeepTheirUtf8BytesAndTheirFiles) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    EXPECT_EQ(state.filesScanned, names.size());
-    EXPECT_EQ(state.bytesScanned, total);
+    EXPECT_EQ(state.progress().filesScanned, names.size());
+    EXPECT_EQ(state.progress().bytesScanned, total);
     size = 1000;
     for (const std::string& name : names) {
         const FolderNode* folder = childNamed(*state.results()->root, name);
@@ -177,8 +177,8 @@ TEST(ScanWorkerTest, ALinkToAFolderIsAFolderWithZeroTotalsThatIsNotEntered) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    EXPECT_EQ(state.filesScanned, 2u);
-    EXPECT_EQ(state.bytesScanned, 1010u);
+    EXPECT_EQ(state.progress().filesScanned, 2u);
+    EXPECT_EQ(state.progress().bytesScanned, 1010u);
     const FolderNode* link = childNamed(*state.results()->root, "to-folder");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->totalSize, 0u);
@@ -197,7 +197,7 @@ TEST(ScanWorkerTest, OnlyFilesAboveTheThresholdAreLargeFiles) {
     EXPECT_EQ(state.results()->largeFiles[0].path, tree.pathOf("dir/above.MKV"));
     EXPECT_EQ(state.results()->largeFiles[0].size, threshold + 1);
     EXPECT_EQ(state.results()->largeFiles[0].category, CategoryId::Media);
-    EXPECT_EQ(state.bytesScanned, 2 * threshold + 1);
+    EXPECT_EQ(state.progress().bytesScanned, 2 * threshold + 1);
 }
 
 TEST(ScanWorkerTest, TheHundredLargestOfManyLargeFilesAreKeptLargestFirst) {
@@ -219,7 +219,7 @@ TEST(ScanWorkerTest, TheHundredLargestOfManyLargeFilesAreKeptLargestFirst) {
         EXPECT_TRUE(std::filesystem::is_regular_file(state.results()->largeFiles[i].path))
             << state.results()->largeFiles[i].path;
     }
-    EXPECT_EQ(state.filesScanned, 150u);
+    EXPECT_EQ(state.progress().filesScanned, 150u);
 }
 
 TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
@@ -231,8 +231,8 @@ TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    EXPECT_EQ(state.filesScanned, 2u);
-    EXPECT_EQ(state.bytesScanned, threshold + 6);
+    EXPECT_EQ(state.progress().filesScanned, 2u);
+    EXPECT_EQ(state.progress().bytesScanned, threshold + 6);
     EXPECT_EQ(state.results()->largeFiles.size(), 1u);
     const std::uint64_t inA = childNamed(*state.results()->root, "a")->fileCount;
     const std::uint64_t inB = childNamed(*state.results()->root, "b")->fileCount - 1;
@@ -325,8 +325,8 @@ TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
     state.startScan(tree.path(), 1);
     waitForEnd(state);
     const auto sequential = state.results();
-    const std::uint64_t files = state.filesScanned;
-    const std::uint64_t bytes = state.bytesScanned;
+    const std::uint64_t files = state.progress().filesScanned;
+    const std::uint64_t bytes = state.progress().bytesScanned;
     // The largest file, under the first of its names in the file system's own order.
     ASSERT_FALSE(sequential->largeFiles.empty());
     EXPECT_EQ(sequential->largeFiles[0].path, firstInPreOrder(tree.path(), "shared.bin", "link.bin"));
@@ -342,8 +342,8 @@ TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
         state.startScan(tree.path(), 2 + run % 7);
         waitForEnd(state);
         const auto parallel = state.results();
-        EXPECT_EQ(state.filesScanned, files) << run;
-        EXPECT_EQ(state.bytesScanned, bytes) << run;
+        EXPECT_EQ(state.progress().filesScanned, files) << run;
+        EXPECT_EQ(state.progress().bytesScanned, bytes) << run;
         EXPECT_EQ(statusOf(state), "Scan complete!");
         EXPECT_EQ(parallel->unreadableFolders, sequential->unreadableFolders);
         for (const auto& [id, row] : sequential->categories) {
@@ -373,7 +373,7 @@ TEST(ScanWorkerTest, TreesDeeperThanTheOpenFolderLimitScanInFull) {
     ScanState state;
     scanToEnd(state, tree.path());
 
-    EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(depth * filesEach));
+    EXPECT_EQ(state.progress().filesScanned, static_cast<std::uint64_t>(depth * filesEach));
     const FolderNode* folder = childNamed(*state.results()->root, "deep");
     int level = 0;
     while (folder != nullptr && (folder = childNamed(*folder, "d")) != nullptr) {
@@ -401,7 +401,7 @@ class BusyScanTest : public testing::Test {
 TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
     ScanState state;
     state.startScan(tree.path());
-    while (state.filesScanned == 0 && state.scanning) {
+    while (state.progress().filesScanned == 0 && state.scanning) {
         std::this_thread::yield();
     }
     const std::string during = statusOf(state);
@@ -409,10 +409,10 @@ TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
 
     EXPECT_EQ(during.rfind(tree.pathOf(""), 0), 0u) << during;
     EXPECT_FALSE(state.scanning);
-    EXPECT_FALSE(state.stopRequested);
+    EXPECT_FALSE(state.stopRequested());
     EXPECT_EQ(statusOf(state), "Scan stopped.");
-    EXPECT_GT(state.filesScanned, 0u);
-    EXPECT_LT(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
+    EXPECT_GT(state.progress().filesScanned, 0u);
+    EXPECT_LT(state.progress().filesScanned, static_cast<std::uint64_t>(folders * filesEach));
     expectConsistentTotals(state);
     expectWellFormed(*state.results()->root);
 }
@@ -428,7 +428,7 @@ TEST_F(BusyScanTest, AStopAtAnyMomentPublishesTotalsThatAddUp) {
     for (int run = 0; run < 30; ++run) {
         state.startScan(tree.path(), 1 + run % 4);
         const std::uint64_t stopAfter = static_cast<std::uint64_t>(run) * folders * filesEach / 30;
-        while (state.filesScanned < stopAfter && state.scanning) {
+        while (state.progress().filesScanned < stopAfter && state.scanning) {
             std::this_thread::yield();
         }
         state.stopScan();
@@ -449,7 +449,7 @@ TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     waitForEnd(state);
 
     EXPECT_EQ(state.results()->root->path(), tree.path());
-    EXPECT_EQ(state.filesScanned, static_cast<std::uint64_t>(folders * filesEach));
+    EXPECT_EQ(state.progress().filesScanned, static_cast<std::uint64_t>(folders * filesEach));
 }
 
 TEST_F(BusyScanTest, ResettingDuringAScanDiscardsWhatTheStoppedWalkPublished) {
@@ -459,7 +459,7 @@ TEST_F(BusyScanTest, ResettingDuringAScanDiscardsWhatTheStoppedWalkPublished) {
 
     EXPECT_FALSE(state.scanning);
     EXPECT_EQ(state.results()->root, nullptr);
-    EXPECT_EQ(state.filesScanned, 0u);
+    EXPECT_EQ(state.progress().filesScanned, 0u);
     EXPECT_EQ(statusOf(state), "");
 }
 
@@ -483,7 +483,7 @@ TEST_F(BusyScanTest, AReplacedNewsHandlerIsNeverCalledAgain) {
     std::atomic<int> newCalls{0};
     state.setNewsHandler([&] { ++oldCalls; });
     state.startScan(tree.path());
-    while (state.filesScanned == 0 && state.scanning) {
+    while (state.progress().filesScanned == 0 && state.scanning) {
         std::this_thread::yield();
     }
     state.setNewsHandler([&] { ++newCalls; });

@@ -113,8 +113,7 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
         rows[CategoryId::Media].fileCount = 5; // ignored while scanning
         app.scan.publish(rows, {}, nullptr);
         app.scan.scanning = true;
-        app.scan.filesScanned = 1234;
-        app.scan.bytesScanned = 1024 * gib;
+        app.scan.setScannedCounts(1234, 1024 * gib);
         app.scan.setStatusText(c.status);
         ui.frame(app);
         EXPECT_TRUE(ui.showsText("Scanning..."));

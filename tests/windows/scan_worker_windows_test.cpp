@@ -21,7 +21,7 @@ TEST(ScanWorkerWindowsTest, PathsLongerThanMaxPathScanInFull) {
     scanToEnd(state, tree.path());
 
     EXPECT_EQ(statusOf(state), "Scan complete!");
-    EXPECT_EQ(state.filesScanned, 13u);
+    EXPECT_EQ(state.progress().filesScanned, 13u);
     const FolderNode* folder = childNamed(*childNamed(*state.results()->root, "long"), name);
     for (int level = 0; level < 11 && folder != nullptr; ++level) {
         EXPECT_EQ(folder->fileCount, static_cast<std::uint64_t>(13 - level)) << level;
@@ -55,8 +55,8 @@ TEST(ScanWorkerWindowsTest, ANameThatIsNotValidUtf16ShowsTheReplacementCharacter
     ScanState state;
     scanToEnd(state, tree.path());
 
-    EXPECT_EQ(state.filesScanned, 2u);
-    EXPECT_EQ(state.bytesScanned, 1005u);
+    EXPECT_EQ(state.progress().filesScanned, 2u);
+    EXPECT_EQ(state.progress().bytesScanned, 1005u);
     const FolderNode* shown = childNamed(*state.results()->root, "bad\xEF\xBF\xBDname");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->totalSize, 1000u);

@@ -138,7 +138,7 @@ bool OpenFolder::unreadable() const {
     return handle && handle->unreadable;
 }
 
-bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const {
+bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {
     // Left uninitialised: only the part getdents64 fills is ever touched.
     const std::unique_ptr<char[]> batch(new char[listingBatchSize]);
     bool complete = true;
@@ -157,7 +157,7 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>
             if (name == "." || name == "..") {
                 continue;
             }
-            if (stop) {
+            if (stop.stop_requested()) {
                 return complete;
             }
             FolderEntry& entry = entries.emplace_back();

@@ -83,9 +83,9 @@ bool OpenFolder::unreadable() const {
     return handle && handle->unreadable;
 }
 
-bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::atomic<bool>& stop) const {
+bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {
     ListedEntry listed;
-    while (!stop && handle->listing.next(listed)) {
+    while (!stop.stop_requested() && handle->listing.next(listed)) {
         FolderEntry& entry = entries.emplace_back();
         entry.name = toUtf8(listed.name);
         switch (walkRoleOf(listed.attributes)) {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/directory_walk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+// The sink's record of a folder. The walk never looks inside one; it only
+// hands it back.
+struct FolderNode;
+
+// A regular file of a folder's listing.
+struct FoundFile {
+    const FolderEntry& entry;    // of kind File
+    std::uint32_t position;      // in its folder's listing
+    std::uint32_t foldersBefore; // folderFound events of its folder before it
+};
+
+// Receives what a FolderWalk finds; the walk only emits, and whoever builds
+// something of it (a tree, counts, a stream) only receives. Calls come from
+// several threads at once. Each names its lane, the number of the thread
+// making it (0 for the thread that called run, then 1, 2, ..., below the
+// threads asked of run), so a sink can keep what one thread gathers apart
+// from the others without locks.
+//
+// The events of a folder F, in this order:
+//   1. folderListed(F, subfolders, unreadable): once F was opened and
+//      listed, or could not be; `subfolders` counts the listing's folders,
+//      for a sink that makes room for them.
+//   2. For each entry of that listing, in the listing's order, on the same lane:
+//      - progressDue(F, name) first, on the first entry a lane examines and
+//        on every hundredth after it (folders and other entries included);
+//      - folderFound(F, name, ...) for a folder, which returns the sink's
+//        record of it; every event of that subfolder comes after;
+//      - fileFound(F, ...) for a regular file; other entries give no event.
+//   3. folderFinished(F): once F's listing is over and every subfolder it
+//      found is finished; after the folderFinished of each of them that was
+//      listed, on whichever lane finished the last.
+// A walk that ends early (stopped, or failed) leaves the folders not taken up
+// yet without events of their own: they count as finished at once. A folder
+// taken up always comes to step 3, the root included, even when its listing
+// was cut short or an event for it threw (without step 1, when opening it
+// threw); all of that before run returns.
+//
+// Any call but folderFinished may throw (running out of memory, say): the
+// walk then ends early as if stopped, and failure() says why.
+class WalkSink {
+  public:
+    virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool unreadable) = 0;
+    virtual void progressDue(unsigned lane, FolderNode& folder, std::string_view name) = 0;
+    // `enter`: a real folder that the walk lists in turn, not a link to one.
+    virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name, bool enter) = 0;
+    virtual void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) = 0;
+    virtual void folderFinished(FolderNode& folder) noexcept = 0;
+
+  protected:
+    ~WalkSink() = default;
+};
+
+// Lists the folders below a root on several threads and tells a sink what
+// it finds. Each folder is listed by one thread; a folder's subfolders are
+// opened relative to it, so depth is limited neither by the length of a
+// path nor by names further up, and the walk stays on the root's mount.
+class FolderWalk {
+  public:
+    FolderWalk(WalkSink& sink, std::string rootPath, FolderNode& root);
+    ~FolderWalk();
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+
+    // Runs the walk on up to `threads` threads, this one included; returns
+    // when it is done, `stop` was requested, or it failed, with every
+    // started thread joined. Threads that cannot be started leave the work
+    // to the others. Once per walk.
+    void run(unsigned threads, std::stop_token stop);
+
+    // After run: the exception that ended the walk early, if one did (the
+    // first, when several threads failed).
+    std::exception_ptr failure() const;
+
+  private:
+    struct Shared;
+    std::unique_ptr<Shared> shared;
+};

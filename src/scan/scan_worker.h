@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stop_token>
+#include <string>
+
+class ScanState;
+
+// The body of ScanState's worker thread: walks `rootPath` on `threads`
+// threads, builds the tree and the totals, publishes them into `state` and
+// ends the scan. Nothing escapes it: a walk that fails part way publishes
+// what it gathered and says so in the status text; `scanning` is cleared
+// whatever happened, and only then is the end announced.
+void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, unsigned threads) noexcept;

@@ -1,0 +1,258 @@
+// The walk alone, against a sink that records its events: the order its
+// header promises, on one thread and on several, and a walk that a sink's
+// exception ends on any thread. Built and run on Linux and, under Wine, on
+// Windows; the races are for ThreadSanitizer.
+#include "fixture_tree.h"
+#include "scan/folder_walk.h"
+#include "scan/scan_records.h"
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <new>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the sink saw of one folder.
+struct Seen {
+    int listed = 0;
+    int finished = 0;
+    int lane = -1;        // of its listing, and of every entry after it
+    int foldersFound = 0; // folderFound events so far
+    bool entered = false; // as folderFound said
+    std::size_t subfolders = 0;
+    std::vector<FolderNode*> children;
+};
+
+// Records every event under one lock and checks each against the contract
+// as it comes; `faults` gathers what broke it.
+class RecordingSink : public WalkSink {
+  public:
+    explicit RecordingSink(unsigned lanes) : lanes(lanes) {}
+
+    FolderNode& makeRoot() {
+        FolderNode& root = nodes.emplace_back();
+        seen[&root].entered = true;
+        return root;
+    }
+
+    // Recorded before it may throw: the folder is taken up either way.
+    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool) override {
+        {
+            std::lock_guard lock(mutex);
+            Seen& s = seen[&folder];
+            expect(lane < lanes, "lane out of range");
+            expect(s.entered, "a folder listed that was not to be entered");
+            expect(s.listed++ == 0, "listed twice");
+            s.lane = static_cast<int>(lane);
+            s.subfolders = subfolders;
+        }
+        maybeThrow();
+    }
+
+    void progressDue(unsigned lane, FolderNode& folder, std::string_view) override {
+        maybeThrow();
+        std::lock_guard lock(mutex);
+        expectInListing(lane, folder);
+        ++progressCalls;
+    }
+
+    FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name, bool enter) override {
+        maybeThrow();
+        std::lock_guard lock(mutex);
+        expectInListing(lane, folder);
+        Seen& s = seen[&folder];
+        expect(static_cast<std::size_t>(s.foldersFound++) < s.subfolders,
+               "more folders than folderListed said");
+        FolderNode& child = nodes.emplace_back();
+        child.name = name;
+        child.parent = &folder;
+        seen[&child].entered = enter;
+        s.children.push_back(&child);
+        return child;
+    }
+
+    void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) override {
+        maybeThrow();
+        std::lock_guard lock(mutex);
+        expectInListing(lane, folder);
+        expect(file.entry.kind == EntryKind::File, "a file event for another kind");
+        expect(static_cast<int>(file.foldersBefore) == seen[&folder].foldersFound, "foldersBefore");
+        ++files;
+    }
+
+    void folderFinished(FolderNode& folder) noexcept override {
+        std::lock_guard lock(mutex);
+        Seen& s = seen[&folder];
+        expect(s.finished++ == 0, "finished twice");
+        for (FolderNode* child : s.children) {
+            const Seen& c = seen[child];
+            expect(c.listed == c.finished, "finished before a subfolder it listed");
+        }
+    }
+
+    // After the walk: every folder taken up came to its end, and only those.
+    void expectEveryListedFolderFinished() {
+        for (const auto& [folder, s] : seen) {
+            expect(s.listed == s.finished, "listed " + std::to_string(s.listed) + ", finished " +
+                                               std::to_string(s.finished) + ": " + folder->name);
+        }
+    }
+
+    int listedFolders() const {
+        int listed = 0;
+        for (const auto& [folder, s] : seen) {
+            listed += s.listed;
+        }
+        return listed;
+    }
+
+    // Throws `thrower()` at the `n`th event that may throw, counted over every thread.
+    void throwAt(int n, std::function<void()> thrower) {
+        throwCountdown = n;
+        throwNow = std::move(thrower);
+    }
+
+    std::string faults() const { return log.str(); }
+    int files = 0;
+    int progressCalls = 0;
+
+  private:
+    void maybeThrow() {
+        if (throwNow && --throwCountdown == 0) {
+            throwNow();
+        }
+    }
+
+    void expectInListing(unsigned lane, FolderNode& folder) {
+        const Seen& s = seen[&folder];
+        expect(s.listed == 1 && s.finished == 0, "an entry outside its folder's listing");
+        expect(s.lane == static_cast<int>(lane), "an entry on another lane than its listing");
+    }
+
+    void expect(bool holds, const std::string& what) {
+        if (!holds) {
+            log << what << "\n";
+        }
+    }
+
+    const unsigned lanes;
+    std::mutex mutex;
+    std::deque<FolderNode> nodes;
+    std::map<const FolderNode*, Seen> seen;
+    std::ostringstream log;
+    std::atomic<int> throwCountdown{0};
+    std::function<void()> throwNow;
+};
+
+// Six folders of three subfolders each, with files on every level, a link to
+// a folder on platforms that allow one, and enough entries for progress to
+// fall due on several threads.
+void makeTree(FixtureTree& tree) {
+    for (int top = 0; top < 6; ++top) {
+        std::string folder = "t";
+        folder += std::to_string(top);
+        for (int file = 0; file < 40; ++file) {
+            tree.file(folder + "/f" + std::to_string(file), static_cast<std::uint64_t>(file));
+        }
+        for (int sub = 0; sub < 3; ++sub) {
+            tree.file(folder + "/s" + std::to_string(sub) + "/inner", 7);
+        }
+    }
+    tree.file("top", 3);
+}
+
+constexpr int foldersInTree = 1 + 6 + 6 * 3;
+constexpr int filesInTree = 6 * 40 + 6 * 3 + 1;
+
+TEST(FolderWalkTest, EventsComeInTheOrderTheContractSaysOnOneThreadAndOnSeveral) {
+    FixtureTree tree;
+    makeTree(tree);
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        RecordingSink sink(threads);
+        FolderWalk walk(sink, tree.path(), sink.makeRoot());
+        walk.run(threads, {});
+
+        sink.expectEveryListedFolderFinished();
+        EXPECT_EQ(sink.faults(), "") << threads;
+        EXPECT_EQ(sink.listedFolders(), foldersInTree) << threads;
+        EXPECT_EQ(sink.files, filesInTree) << threads;
+        EXPECT_GE(sink.progressCalls, 3) << threads;
+        EXPECT_EQ(walk.failure(), nullptr) << threads;
+    }
+}
+
+TEST(FolderWalkTest, AStopAskedBeforeTheWalkTakesUpNothing) {
+    FixtureTree tree;
+    makeTree(tree);
+    std::stop_source stop;
+    stop.request_stop();
+    RecordingSink sink(2);
+    FolderWalk walk(sink, tree.path(), sink.makeRoot());
+    walk.run(2, stop.get_token());
+
+    EXPECT_EQ(sink.listedFolders(), 0);
+    EXPECT_EQ(sink.files, 0);
+    EXPECT_EQ(walk.failure(), nullptr);
+}
+
+template <typename Exception> bool holds(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A sink may throw anything from any thread, at any moment of the walk: the
+// walk still joins every thread it started, brings every folder it took up
+// to its end, and hands the first exception back. Escaping a thread, any of
+// these would end the program.
+TEST(FolderWalkFailureRaceTest, AThrowOnAnyThreadEndsTheWalkWithEveryTakenUpFolderFinished) {
+    FixtureTree tree;
+    makeTree(tree);
+    struct Thrown {
+        const char* what;
+        std::function<void()> thrower;
+        bool (*isIt)(const std::exception_ptr&);
+    };
+    const std::vector<Thrown> kinds = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, &holds<std::bad_alloc>},
+        {"length_error", [] { throw std::length_error("vector"); }, &holds<std::length_error>},
+        {"runtime_error", [] { throw std::runtime_error("sink"); }, &holds<std::runtime_error>},
+    };
+    for (const Thrown& kind : kinds) {
+        for (const unsigned threads : {1u, 4u}) {
+            // The root's listing, its first entries, and deep inside the walk.
+            for (const int at : {1, 2, 60, 200}) {
+                SCOPED_TRACE(testing::Message()
+                             << kind.what << " at event " << at << " on " << threads << " threads");
+                RecordingSink sink(threads);
+                sink.throwAt(at, kind.thrower);
+                FolderWalk walk(sink, tree.path(), sink.makeRoot());
+                walk.run(threads, {});
+
+                sink.expectEveryListedFolderFinished();
+                EXPECT_EQ(sink.faults(), "");
+                ASSERT_NE(walk.failure(), nullptr);
+                EXPECT_TRUE(kind.isIt(walk.failure()));
+                EXPECT_GE(sink.listedFolders(), 1);
+                EXPECT_LT(sink.files, filesInTree);
+            }
+        }
+    }
+}
+
+} // namespace
