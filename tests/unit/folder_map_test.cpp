@@ -156,6 +156,33 @@ TEST_F(FolderMapHitTest, FindsTheDeepestFolderThroughTheFirstContainingChild) {
     EXPECT_EQ(hit(root, 10, 5), b.get());
 }
 
+TEST_F(FolderMapHitTest, FoldersTheLayoutSkippedAreNeverHitHoweverDeep) {
+    // Empty folders get no rectangle, so they all sit at the empty one at
+    // (0, 0); the point there belongs to the folder that was laid out.
+    auto chainTop = folder("empty0", 0);
+    FolderNode* bottom = chainTop.get();
+    for (int depth = 1; depth < 100000; ++depth) {
+        auto next = std::make_shared<FolderNode>();
+        next->parent = bottom;
+        bottom->children.push_back(next);
+        bottom = next.get();
+    }
+    auto full = folder("full", 1000);
+    auto root = folder("root", 1000, {chainTop, full});
+    layout(root, 0, 0, 200, 100);
+    EXPECT_EQ(hit(root, 0, 0), full.get());
+    EXPECT_EQ(hit(root, 200, 100), full.get());
+
+    struct Case {
+        Rect rectangle;
+        float x, y;
+    };
+    for (const Case& c : {Case{{0, 0, 0, 0}, 0, 0}, Case{{5, 5, 0, 10}, 5, 8}, Case{{5, 5, 10, 0}, 8, 5}}) {
+        EXPECT_FALSE(mapRectContains(c.rectangle, c.x, c.y))
+            << c.rectangle.width << " x " << c.rectangle.height;
+    }
+}
+
 TEST_F(FolderMapHitTest, RectanglesTooSmallToDrawStillCount) {
     auto sliver = folder("sliver", 1);
     auto root = folder("root", 1, {sliver});
