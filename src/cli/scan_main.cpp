@@ -2,6 +2,7 @@
 // benchmarks. It drives the same ScanState as the interface.
 
 #include "cli/scan_command.h"
+#include "common/utf8.h"
 #include "common/version.h"
 #include "platform/directory_walk.h"
 #include "platform/terminal.h"
