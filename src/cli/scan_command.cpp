@@ -13,12 +13,47 @@
 
 namespace {
 
-// Whether `text` is the whole number `value`, from `least` to `most`.
+enum class NumberReading { Taken, TooLarge, Refused };
+
+// Reads `text` into `value` when it is a whole number from `least` to `most`;
+// a whole number above `most`, however many digits it has, is TooLarge.
 template <typename Number>
-bool parseWholeNumber(const std::string& text, Number& value, Number least, Number most) {
+NumberReading readWholeNumber(const std::string& text, Number& value, Number least, Number most) {
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && value >= least && value <= most;
+    Number read{};
+    const auto [stop, error] = std::from_chars(text.data(), end, read);
+    if (stop != end || stop == text.data()) {
+        return NumberReading::Refused;
+    }
+    if ((error == std::errc::result_out_of_range && text.front() != '-') ||
+        (error == std::errc() && read > most)) {
+        return NumberReading::TooLarge;
+    }
+    if (error != std::errc() || read < least) {
+        return NumberReading::Refused;
+    }
+    value = read;
+    return NumberReading::Taken;
+}
+
+// What is wrong with `text` as the value of `option`, empty when nothing is.
+template <typename Number>
+std::string takeWholeNumber(const std::string& option, const std::string& text, Number& value, Number least,
+                            Number most, const std::string& expected) {
+    switch (readWholeNumber(text, value, least, most)) {
+    case NumberReading::Taken:
+        return {};
+    case NumberReading::TooLarge:
+        return option + " " + text + " is too large: at most " + std::to_string(most);
+    case NumberReading::Refused:
+        break;
+    }
+    return option + " needs " + expected + ", not '" + text + "'";
+}
+
+// "1 file", "2 files": the count with the word that agrees with it.
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string formatted(const char* format, auto... values) {
@@ -143,14 +178,12 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
         return std::string();
     };
     const auto depth = [&options](const std::string& value) {
-        return parseWholeNumber(value, options.depth, -1, std::numeric_limits<int>::max())
-                   ? std::string()
-                   : "--depth needs a whole number from -1 up, not '" + value + "'";
+        return takeWholeNumber("--depth", value, options.depth, -1, std::numeric_limits<int>::max(),
+                               "a whole number from -1 up");
     };
     const auto threads = [&options](const std::string& value) {
-        return parseWholeNumber(value, options.threads, 1u, 1024u)
-                   ? std::string()
-                   : "--threads needs a whole number from 1 to 1024, not '" + value + "'";
+        return takeWholeNumber("--threads", value, options.threads, 1u, 1024u,
+                               "a whole number from 1 to 1024");
     };
     scanArguments(arguments,
                   {{"--json", {}, json}, {"--depth", "a number", depth}, {"--threads", "a number", threads}},
@@ -176,18 +209,18 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
     std::string report;
     report += "Root:    " + printable(snapshot.rootPath) + "\n";
     report += "Status:  " + printable(snapshot.status) + "\n";
-    report += formatted("Files:   %llu files, %s\n", static_cast<unsigned long long>(snapshot.filesScanned),
-                        formatSize(snapshot.bytesScanned).c_str());
+    report += "Files:   " + counted(snapshot.filesScanned, "file", "files") + ", " +
+              formatSize(snapshot.bytesScanned) + "\n";
     if (snapshot.unreadableFolders > 0) {
-        report += formatted("Skipped: %llu folders could not be read\n",
-                            static_cast<unsigned long long>(snapshot.unreadableFolders));
+        report +=
+            "Skipped: " + counted(snapshot.unreadableFolders, "folder", "folders") + " could not be read\n";
     }
 
     report += "\nCategories\n";
     for (const auto& [id, row] : snapshot.categories) {
         report +=
-            formatted("  %-26s %10s %10llu files\n", row.label.c_str(), formatSize(row.totalSize).c_str(),
-                      static_cast<unsigned long long>(row.fileCount));
+            formatted("  %-26s %10s %10llu %s\n", row.label.c_str(), formatSize(row.totalSize).c_str(),
+                      static_cast<unsigned long long>(row.fileCount), row.fileCount == 1 ? "file" : "files");
     }
 
     if (snapshot.root) {
@@ -241,8 +274,7 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth) {
 
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
                          std::string_view currentPath, int columns) {
-    std::string line =
-        formatted("%llu files, %s", static_cast<unsigned long long>(files), formatSize(bytes).c_str());
+    std::string line = counted(files, "file", "files") + ", " + formatSize(bytes);
     if (usedBytes > 0) {
         line += formatted(" (%.1f%% of used space)", percentOf(bytes, usedBytes));
     }

@@ -96,6 +96,29 @@ ScanSnapshot sampleSnapshot() {
     return snapshot;
 }
 
+TEST(ScanCommandArgumentsTest, ANumberTooLargeIsCalledTooLarge) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--depth", "99999999999"}, "--depth 99999999999 is too large: at most 2147483647"},
+        {{"--depth", "2147483648"}, "--depth 2147483648 is too large: at most 2147483647"},
+        {{"--depth", "-2"}, "--depth needs a whole number from -1 up, not '-2'"},
+        {{"--depth", "-99999999999"}, "--depth needs a whole number from -1 up, not '-99999999999'"},
+        {{"--threads", "1025"}, "--threads 1025 is too large: at most 1024"},
+        {{"--threads", "99999999999"}, "--threads 99999999999 is too large: at most 1024"},
+        {{"--threads", "0"}, "--threads needs a whole number from 1 to 1024, not '0'"},
+        {{"--threads", "-5"}, "--threads needs a whole number from 1 to 1024, not '-5'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseScanCommandArguments(c.arguments).error, c.error)
+            << testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(parseScanCommandArguments({"--depth", "2147483647"}).depth, 2147483647);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "1024"}).threads, 1024u);
+}
+
 TEST(ScanReportJsonTest, HasTheDocumentedShapeWithChildrenLargestFirst) {
     const auto document = nlohmann::json::parse(scanReportJson(sampleSnapshot(), -1));
 
@@ -272,6 +295,25 @@ TEST(ScanReportTextTest, ShowsTotalsCategoriesTreeAndLargeFiles) {
     EXPECT_NE(report.find("60.0 MB  Media (.mp4, .jpg, .mp3)   /data/big/inner/movie.mkv\n"),
               std::string::npos);
     EXPECT_NE(scanReportText(sampleSnapshot(), -1).find("inner\n"), std::string::npos);
+}
+
+TEST(ScanReportTextTest, ACountOfOneIsSingular) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    snapshot.filesScanned = 1;
+    snapshot.unreadableFolders = 1;
+    snapshot.categories[CategoryId::Other] = {"Other", 1100, 1};
+    const std::string report = scanReportText(snapshot, 1);
+    EXPECT_NE(report.find("Files:   1 file, 1 KB\nSkipped: 1 folder could not be read\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("   1 KB          1 file\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("    0 B          0 files\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find(" 1 files"), std::string::npos) << report;
+    EXPECT_EQ(report.find(" 1 folders"), std::string::npos) << report;
+
+    snapshot.filesScanned = 0;
+    EXPECT_NE(scanReportText(snapshot, 1).find("Files:   0 files, 1 KB\n"), std::string::npos);
+    EXPECT_EQ(progressLine(1, 10, 0, "", 80), "1 file, 10 B");
+    EXPECT_EQ(progressLine(0, 0, 0, "", 80), "0 files, 0 B");
 }
 
 TEST(ScanReportTextTest, ControlCharactersInNamesCannotReachTheTerminal) {
