@@ -168,7 +168,7 @@ void BM_FoldersFrame(benchmark::State& state) {
     }
     for (const Node& child : benchTree().crowded->parent->children) {
         if (child.get() == benchTree().crowded) {
-            app.selectedFolder = child;
+            app.views.selectedFolder = child;
         }
     }
     gui.frame(app);

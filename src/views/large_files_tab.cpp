@@ -34,7 +34,7 @@ void beginColumns(float width) {
 } // namespace
 
 void AppState::drawLargeFilesTab(float width, float height) {
-    const std::shared_ptr<const ScanResults> results = publishedResults();
+    const std::shared_ptr<const ScanResults> results = views.take(scan);
     const std::vector<LargeFileEntry>& files = results->largeFiles;
     if (files.empty() && !scan.scanning) {
         // A finished scan always leaves a tree, even one that found no file.

@@ -313,25 +313,33 @@ TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseL
     EXPECT_EQ(elsewhere.folderAt(*root, 50, 700), b.get());
 }
 
-TEST(ViewCacheTest, ForgetsWhatItKeptWhenTheResultsAreNewer) {
+TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     auto a = folder("a", 600);
     auto root = folder("root", 600, {a});
+    ScanState scan;
+    scan.publish(emptyCategoryRows(), {}, root);
     ViewCache views;
-    views.follow(1);
+    const auto first = views.take(scan);
+    EXPECT_EQ(first->root, root);
     views.map.update(*root, 0, 0, 100, 100, views.orders);
     views.tree.listed = true;
-    const auto& order = views.orders.largestFirst(*root);
-    ASSERT_EQ(order.size(), 1u);
+    views.selectedFolder = a;
+    ASSERT_EQ(views.orders.largestFirst(*root).size(), 1u);
 
-    views.follow(1);
-    EXPECT_EQ(views.map.rects().size(), 1u);
+    EXPECT_EQ(views.take(scan), first);
+    EXPECT_EQ(views.map.rects().size(), 1u) << "the same results keep what was kept";
     EXPECT_TRUE(views.tree.listed);
+    EXPECT_EQ(views.selectedFolder.lock(), a);
 
-    views.follow(2);
-    EXPECT_EQ(views.generation, 2u);
+    auto other = folder("other", 5);
+    scan.publish(emptyCategoryRows(), {}, other);
+    const auto second = views.take(scan);
+    EXPECT_EQ(second->root, other);
+    EXPECT_EQ(views.generation, second->generation);
     EXPECT_TRUE(views.map.rects().empty());
     EXPECT_EQ(views.map.rectangleOf(*a), MapRectangle{});
     EXPECT_FALSE(views.tree.listed);
+    EXPECT_TRUE(views.selectedFolder.expired()) << "the folder lives on, but in the older tree";
 }
 
 TEST(ChildOrdersTest, LargestFirstWithoutTouchingTheStoredOrder) {
