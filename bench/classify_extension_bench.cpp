@@ -1,5 +1,6 @@
 // The extension classifier runs once per counted file.
 
+#include "benchmark_main.h"
 #include "scan/classify_extension.h"
 
 #include <benchmark/benchmark.h>
@@ -22,4 +23,6 @@ BENCHMARK(classifyMixedExtensions);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

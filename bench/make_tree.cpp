@@ -17,6 +17,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -201,9 +202,16 @@ int makeChain(const std::string& root) {
 } // namespace
 
 int main(int argc, char** argv) {
+    static constexpr char usage[] = "usage: quarvel-make-tree [--folders | --chain] DIR\n";
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const std::string mode = argc == 3 ? argv[1] : "";
-    if ((argc != 2 && argc != 3) || (argc == 3 && mode != "--folders" && mode != "--chain")) {
-        std::fprintf(stderr, "usage: quarvel-make-tree [--folders | --chain] DIR\n");
+    // A DIR that looks like an option is a mistake, never a folder to fill.
+    if ((argc != 2 && argc != 3) || (argc == 3 && mode != "--folders" && mode != "--chain") ||
+        argv[argc - 1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string root = argv[argc - 1];

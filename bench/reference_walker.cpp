@@ -231,8 +231,10 @@ void raiseDescriptorLimit() {
     }
 }
 
+constexpr char usageText[] = "usage: quarvel-reference-walker [--threads N] PATH\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: quarvel-reference-walker [--threads N] PATH\n");
+    std::fputs(usageText, stderr);
     return 2;
 }
 
@@ -243,6 +245,10 @@ int main(int argc, char** argv) {
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
         if (argument == "--threads" && i + 1 < argc) {
             const std::string_view count = argv[++i];
             const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), threads);

@@ -48,21 +48,29 @@ double millisecondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
     unsigned threads = 0; // the scan's default
     std::vector<std::string> rest;
+    static constexpr char usage[] = "usage: quarvel-stop-time [--threads N] PATH [K]\n";
+    bool unknownOption = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (argument == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (argument == "--threads" && i + 1 < argc) {
             threads = countFrom(argv[++i]);
             if (threads == 0) {
                 rest.clear();
                 break;
             }
+        } else if (argument.starts_with("-")) {
+            unknownOption = true;
         } else {
             rest.push_back(argument);
         }
     }
     const unsigned stops = rest.size() == 2 ? countFrom(rest[1]) : 9;
-    if (rest.empty() || rest.size() > 2 || stops == 0) {
-        std::fprintf(stderr, "usage: quarvel-stop-time [--threads N] PATH [K]\n");
+    if (unknownOption || rest.empty() || rest.size() > 2 || stops == 0) {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string path = rest[0];

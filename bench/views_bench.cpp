@@ -2,6 +2,7 @@
 // tree: one full Dear ImGui frame (NewFrame to Render) without a window or
 // renderer, as the frame loop builds it.
 #include "app/app_state.h"
+#include "benchmark_main.h"
 #include "imgui.h"
 #include "imgui_internal.h"
 
@@ -167,7 +168,7 @@ void BM_FoldersFrame(benchmark::State& state) {
     }
     for (const Node& child : benchTree().crowded->parent->children) {
         if (child.get() == benchTree().crowded) {
-            app.selectedFolder = child;
+            app.views.selectedFolder = child;
         }
     }
     gui.frame(app);
@@ -180,4 +181,6 @@ BENCHMARK(BM_FoldersFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->Repor
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

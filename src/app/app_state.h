@@ -25,11 +25,9 @@ struct AppState {
     ScanState scan;
     DriveStatus driveStatus;
     Tab activeTab = Tab::Overview;
-    // The Folders tab's selection. It does not own the node: it expires with
-    // the tree it points into, so a rescan can never leave it dangling.
-    std::weak_ptr<FolderNode> selectedFolder;
     bool cleanConfirmRequested = false;
-    // What the disk views keep of the published tree between frames.
+    // What the disk views keep of the published tree between frames, and the
+    // one gate through which they take the published results.
     ViewCache views;
     // The folder the scan button scans and whose volume the storage status
     // shows: the system drive unless the command line chose a folder.
@@ -69,9 +67,6 @@ struct AppState {
     // Called on the workers' threads whenever they have news to show: the
     // scan, the cleaner and the working-set trim. Set before any work starts.
     void setNewsHandler(const std::function<void()>& handler);
-    // The published results for this frame, with `views` brought up to date
-    // with them.
-    std::shared_ptr<const ScanResults> publishedResults();
 
     // Each tab gets the window's width and its height less the 58 pixels of
     // the navigation bar, and draws from the cursor the main window leaves.

@@ -13,14 +13,27 @@
 #include <memory>
 #include <mutex>
 
-bool initApplication(GLFWwindow*& window) {
+namespace {
+
+// GLFW's description of the error of the last call that failed on this thread.
+std::string lastGlfwError() {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description != nullptr ? description : "GLFW gave no reason";
+}
+
+} // namespace
+
+bool initApplication(GLFWwindow*& window, std::string& failure) {
     if (!glfwInit()) {
+        failure = lastGlfwError();
         return false;
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     window = glfwCreateWindow(1200, 800, "Quarvel", nullptr, nullptr);
     if (window == nullptr) {
+        failure = lastGlfwError();
         glfwTerminate();
         return false;
     }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string>
+
 struct GLFWwindow;
 struct AppState;
 
 // Opens the 1200x800 "Quarvel" window with an OpenGL 3.0 context and sets up
 // Dear ImGui on it. Fills `window` and returns true when all is ready; on
-// false nothing is left to tear down.
-bool initApplication(GLFWwindow*& window);
+// false nothing is left to tear down, and `failure` holds GLFW's description
+// of why the window could not be opened.
+bool initApplication(GLFWwindow*& window, std::string& failure);
 // Releases the GUI back-ends, the GUI context and the window, in that order.
 void shutdownApplication(GLFWwindow* window);
 // Runs frames until the window is asked to close. Between frames in which

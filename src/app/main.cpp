@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     if (!root.notice.empty()) {
         std::fprintf(stderr, "quarvel: %s\n", root.notice.c_str());
     }
-    if (!initApplication(window)) {
+    if (std::string failure; !initApplication(window, failure)) {
+        std::fprintf(stderr, "quarvel: cannot open a window: %s\n", failure.c_str());
         return -1;
     }
     applyTheme();

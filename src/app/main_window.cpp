@@ -1,66 +1,17 @@
+// The AppState operations that draw the window and its navigation bar; the
+// rest of AppState is in app_state.cpp.
+
 #include "app/app_state.h"
 #include "imgui.h"
-#include "platform/volume.h"
-#include "tools/junk_cleaner.h"
-#include "tools/memory_panel.h"
 
 #include <GLFW/glfw3.h>
-#include <array>
 
 namespace {
 
-constexpr std::array<const char*, tabCount> tabLabels{"Overview", "Folders", "Large Files", "Cleanup", "Ram"};
 constexpr ImVec4 activeTabColor{0.25f, 0.55f, 0.95f, 1.00f};
 constexpr float navigationBarHeight = 58;
 
 } // namespace
-
-const char* tabLabel(Tab tab) {
-    return tabLabels.at(static_cast<std::size_t>(tab));
-}
-
-AppState::AppState() : scanRoot(systemDrivePath()) {
-    driveStatus.lastQuery = std::chrono::steady_clock::now() - std::chrono::seconds(10);
-}
-
-std::shared_ptr<const ScanResults> AppState::publishedResults() {
-    std::shared_ptr<const ScanResults> results = scan.results();
-    if (results->generation != views.generation) {
-        // The selection belongs to the tree let go of, which is being freed
-        // in the background: it must not be reached again.
-        selectedFolder.reset();
-    }
-    views.follow(results->generation);
-    return results;
-}
-
-bool AppState::animating() const {
-    return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
-}
-
-AppState::BackgroundWork AppState::backgroundWork() const {
-    return {.scanning = scan.scanning,
-            .cleaning = junkWorkRunning(junkCleaner),
-            .trimming = trimRunning(memoryPanel)};
-}
-
-void AppState::setNewsHandler(const std::function<void()>& handler) {
-    scan.setNewsHandler(handler);
-    junkCleaner.hasNews = handler;
-    memoryPanel.hasNews = handler;
-}
-
-void AppState::stopWork() {
-    scan.stopScan();
-    junkCleaner.worker.request_stop();
-    memoryPanel.trimmer.request_stop();
-    if (junkCleaner.worker.joinable()) {
-        junkCleaner.worker.join();
-    }
-    if (memoryPanel.trimmer.joinable()) {
-        memoryPanel.trimmer.join();
-    }
-}
 
 void AppState::drawMainWindow(GLFWwindow* window) {
     int width = 0;

@@ -2,6 +2,7 @@
 
 #include "common/format_size.h"
 #include "common/text_shortening.h"
+#include "common/utf8.h"
 #include "scan/folder_order.h"
 
 #include <algorithm>
@@ -13,64 +14,53 @@
 
 namespace {
 
-// Whether `text` is the whole number `value`, from `least` to `most`.
+enum class NumberReading { Taken, TooLarge, Refused };
+
+// Reads `text` into `value` when it is a whole number from `least` to `most`;
+// a whole number above `most`, however many digits it has, is TooLarge.
 template <typename Number>
-bool parseWholeNumber(const std::string& text, Number& value, Number least, Number most) {
+NumberReading readWholeNumber(const std::string& text, Number& value, Number least, Number most) {
     const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && value >= least && value <= most;
+    Number read{};
+    const auto [stop, error] = std::from_chars(text.data(), end, read);
+    if (stop != end || stop == text.data()) {
+        return NumberReading::Refused;
+    }
+    if ((error == std::errc::result_out_of_range && text.front() != '-') ||
+        (error == std::errc() && read > most)) {
+        return NumberReading::TooLarge;
+    }
+    if (error != std::errc() || read < least) {
+        return NumberReading::Refused;
+    }
+    value = read;
+    return NumberReading::Taken;
+}
+
+// What is wrong with `text` as the value of `option`, empty when nothing is.
+template <typename Number>
+std::string takeWholeNumber(const std::string& option, const std::string& text, Number& value, Number least,
+                            Number most, const std::string& expected) {
+    switch (readWholeNumber(text, value, least, most)) {
+    case NumberReading::Taken:
+        return {};
+    case NumberReading::TooLarge:
+        return option + " " + text + " is too large: at most " + std::to_string(most);
+    case NumberReading::Refused:
+        break;
+    }
+    return option + " needs " + expected + ", not '" + text + "'";
+}
+
+// "1 file", "2 files": the count with the word that agrees with it.
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string formatted(const char* format, auto... values) {
     char line[128];
     std::snprintf(line, sizeof line, format, values...);
     return line;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, with
-// its code point; 0 when none starts there.
-std::size_t utf8SequenceAt(std::string_view text, char32_t& codePoint) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        secondLow = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        secondHigh = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        secondLow = lead == 0xF0 ? 0x90 : 0x80;  // no overlong forms
-        secondHigh = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < secondLow || byte(1) > secondHigh) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i > 1 && (byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
-    }
-    return length;
-}
-
-// Characters that would steer the terminal or reorder what it shows.
-bool isUnsafeOnATerminal(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
 }
 
 std::string hexBytes(std::string_view text) {
@@ -189,14 +179,12 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
         return std::string();
     };
     const auto depth = [&options](const std::string& value) {
-        return parseWholeNumber(value, options.depth, -1, std::numeric_limits<int>::max())
-                   ? std::string()
-                   : "--depth needs a whole number from -1 up, not '" + value + "'";
+        return takeWholeNumber("--depth", value, options.depth, -1, std::numeric_limits<int>::max(),
+                               "a whole number from -1 up");
     };
     const auto threads = [&options](const std::string& value) {
-        return parseWholeNumber(value, options.threads, 1u, 1024u)
-                   ? std::string()
-                   : "--threads needs a whole number from 1 to 1024, not '" + value + "'";
+        return takeWholeNumber("--threads", value, options.threads, 1u, 1024u,
+                               "a whole number from 1 to 1024");
     };
     scanArguments(arguments,
                   {{"--json", {}, json}, {"--depth", "a number", depth}, {"--threads", "a number", threads}},
@@ -223,18 +211,18 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
     std::string report;
     report += "Root:    " + printable(snapshot.rootPath) + "\n";
     report += "Status:  " + printable(snapshot.status) + "\n";
-    report += formatted("Files:   %llu files, %s\n", static_cast<unsigned long long>(snapshot.filesScanned),
-                        formatSize(snapshot.bytesScanned).c_str());
+    report += "Files:   " + counted(snapshot.filesScanned, "file", "files") + ", " +
+              formatSize(snapshot.bytesScanned) + "\n";
     if (snapshot.unreadableFolders > 0) {
-        report += formatted("Skipped: %llu folders could not be read\n",
-                            static_cast<unsigned long long>(snapshot.unreadableFolders));
+        report +=
+            "Skipped: " + counted(snapshot.unreadableFolders, "folder", "folders") + " could not be read\n";
     }
 
     report += "\nCategories\n";
     for (const auto& [id, row] : snapshot.categories) {
         report +=
-            formatted("  %-26s %10s %10llu files\n", row.label.c_str(), formatSize(row.totalSize).c_str(),
-                      static_cast<unsigned long long>(row.fileCount));
+            formatted("  %-26s %10s %10llu %s\n", row.label.c_str(), formatSize(row.totalSize).c_str(),
+                      static_cast<unsigned long long>(row.fileCount), row.fileCount == 1 ? "file" : "files");
     }
 
     if (snapshot.root) {
@@ -288,8 +276,7 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth) {
 
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
                          std::string_view currentPath, int columns) {
-    std::string line =
-        formatted("%llu files, %s", static_cast<unsigned long long>(files), formatSize(bytes).c_str());
+    std::string line = counted(files, "file", "files") + ", " + formatSize(bytes);
     if (usedBytes > 0) {
         line += formatted(" (%.1f%% of used space)", percentOf(bytes, usedBytes));
     }
@@ -304,32 +291,4 @@ std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t
         line.resize(width);
     }
     return line;
-}
-
-std::string printable(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    while (!text.empty()) {
-        char32_t c = 0;
-        const std::size_t length = utf8SequenceAt(text, c);
-        if (length == 0 || isUnsafeOnATerminal(c)) {
-            shown.push_back('?');
-        } else {
-            shown.append(text.substr(0, length));
-        }
-        text.remove_prefix(std::max<std::size_t>(length, 1));
-    }
-    return shown;
-}
-
-bool isValidUtf8(std::string_view text) {
-    while (!text.empty()) {
-        char32_t c = 0;
-        const std::size_t length = utf8SequenceAt(text, c);
-        if (length == 0) {
-            return false;
-        }
-        text.remove_prefix(length);
-    }
-    return true;
 }

@@ -64,13 +64,3 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth);
 // wide; `usedBytes` is the used space of the scanned drive, 0 when unknown.
 std::string progressLine(std::uint64_t files, std::uint64_t bytes, std::uint64_t usedBytes,
                          std::string_view currentPath, int columns);
-
-// `text` safe to print to a terminal, every character still in its place: a
-// control character (C0, DEL or C1) or a bidirectional embedding, override or
-// isolate (U+202A to U+202E, U+2066 to U+2069) becomes one '?', and so does
-// each byte that is not part of a valid UTF-8 sequence.
-std::string printable(std::string_view text);
-
-// Whether `text` is well-formed UTF-8: no stray, overlong or truncated
-// sequences, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text);

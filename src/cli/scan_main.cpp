@@ -2,11 +2,13 @@
 // benchmarks. It drives the same ScanState as the interface.
 
 #include "cli/scan_command.h"
+#include "common/utf8.h"
 #include "common/version.h"
 #include "platform/directory_walk.h"
 #include "platform/terminal.h"
 #include "platform/volume.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,12 +21,16 @@
 
 namespace {
 
-// Set by the SIGINT handler, read by the waiting loop; a signal handler can
-// reach nothing else.
-volatile std::sig_atomic_t interruptRequested = 0;
+// Set by the SIGINT handler and read by the waiting loop. The kernel may run
+// the handler on any thread of the process, the scan's workers included, so
+// the flag must be an atomic shared between threads, and a lock-free one,
+// the only kind a signal handler may touch. A handler reaches nothing but
+// such a static.
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onInterrupt(int) {
-    interruptRequested = 1;
+    interruptRequested.store(true);
 }
 
 // Short enough that the end of a scan is seen almost at once.
@@ -73,7 +79,7 @@ void clearProgress() {
 
 // Waits for the scan to end; Ctrl-C stops it through stopScan.
 void waitForScan(ScanState& state, bool showingProgress, std::uint64_t usedBytes) {
-    for (int poll = 0; state.scanning && !interruptRequested; ++poll) {
+    for (int poll = 0; state.scanning && !interruptRequested.load(); ++poll) {
         if (showingProgress && poll % pollsPerProgressLine == 0) {
             showProgress(state, usedBytes);
         }
@@ -122,5 +128,5 @@ int main(int argc, char** argv) {
     if (!writeOutput(output)) {
         return 1;
     }
-    return interruptRequested ? 130 : 0;
+    return interruptRequested.load() ? 130 : 0;
 }

@@ -76,20 +76,26 @@ void layoutFolderMap(const FolderNode* node, float x, float y, float width, floa
 }
 
 const FolderNode* findFolderAt(const FolderNode* node, float x, float y, const MapRectangles& rectangles) {
-    if (node == nullptr) {
-        return nullptr;
-    }
-    for (const auto& child : node->children) {
-        if (child != nullptr && mapRectContains(rectangles.of(*child), x, y)) {
-            const FolderNode* deeper = findFolderAt(child.get(), x, y, rectangles);
-            return deeper != nullptr ? deeper : child.get();
+    const FolderNode* found = nullptr;
+    while (node != nullptr) {
+        const FolderNode* containing = nullptr;
+        for (const auto& child : node->children) {
+            if (child != nullptr && mapRectContains(rectangles.of(*child), x, y)) {
+                containing = child.get();
+                break;
+            }
         }
+        if (containing == nullptr) {
+            break;
+        }
+        found = containing;
+        node = containing;
     }
-    return nullptr;
+    return found;
 }
 
 bool mapRectContains(const MapRectangle& r, float x, float y) {
-    return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+    return r.width > 0 && r.height > 0 && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
 }
 
 bool isDrawnOnMap(const MapRectangle& r) {

@@ -39,10 +39,12 @@ void layoutFolderMap(const FolderNode* node, float x, float y, float width, floa
                      MapRectangles& rectangles);
 
 // The deepest descendant of `node` under the point, found through the first
-// containing child at each level, or null. Valid while the tree is.
+// containing child at each level, or null. A loop, so no depth of tree
+// overflows the stack. Valid while the tree is.
 const FolderNode* findFolderAt(const FolderNode* node, float x, float y, const MapRectangles& rectangles);
 
-// Edges included.
+// Edges included. An empty rectangle (no width or no height), such as the one
+// of every folder no layout reached, contains nothing.
 bool mapRectContains(const MapRectangle& rectangle, float x, float y);
 
 // Rectangles under 2 pixels in either direction are not drawn, nor anything inside them.

@@ -147,7 +147,7 @@ void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
 } // namespace
 
 void AppState::drawFoldersTab(float width, float height) {
-    const std::shared_ptr<const ScanResults> results = publishedResults();
+    const std::shared_ptr<const ScanResults> results = views.take(scan);
     const FolderNode* root = results->root.get();
     if (root == nullptr || root->totalSize == 0) {
         ImGui::TextColored(toImVec4(hintColor), "Start a scan from the Overview tab first.");
@@ -156,12 +156,12 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - 8, height - 8), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
     ImGui::Spacing();
-    drawFolderTree(views.tree, views.orders, *root, selectedFolder);
+    drawFolderTree(views.tree, views.orders, *root, views.selectedFolder);
     ImGui::EndChild();
 
     ImGui::SameLine(0, 8);
     ImGui::BeginChild("##detail", ImVec2(0, height - 8), ImGuiChildFlags_Borders, 0);
-    if (const auto selected = selectedFolder.lock()) {
+    if (const auto selected = views.selectedFolder.lock()) {
         drawFolderDetails(views.orders, *selected);
     } else {
         ImGui::TextColored(toImVec4(hintColor), "Select a folder from the tree to see details.");

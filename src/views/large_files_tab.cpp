@@ -34,10 +34,13 @@ void beginColumns(float width) {
 } // namespace
 
 void AppState::drawLargeFilesTab(float width, float height) {
-    const std::shared_ptr<const ScanResults> results = publishedResults();
+    const std::shared_ptr<const ScanResults> results = views.take(scan);
     const std::vector<LargeFileEntry>& files = results->largeFiles;
     if (files.empty() && !scan.scanning) {
-        ImGui::TextColored(toImVec4(hintColor), "Run a scan first (files 50 MB+ will be listed here).");
+        // A finished scan always leaves a tree, even one that found no file.
+        ImGui::TextColored(toImVec4(hintColor), "%s",
+                           results->root ? "No files of 50 MB or more were found."
+                                         : "Run a scan first (files 50 MB+ will be listed here).");
         return;
     }
     ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", files.size());

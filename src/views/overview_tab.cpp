@@ -61,7 +61,7 @@ void AppState::drawOverviewTab(float width, float height) {
             ImGui::TextWrapped("%s", status.c_str());
             ImGui::PopStyleColor(1);
         }
-        const std::shared_ptr<const ScanResults> results = publishedResults();
+        const std::shared_ptr<const ScanResults> results = views.take(scan);
         bool anyFiles = false;
         for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
@@ -100,7 +100,7 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::Spacing();
     // Read again: a scan that ended while the left pane was drawn shows its map at once.
     if (!scan.scanning) {
-        const std::shared_ptr<const ScanResults> results = publishedResults();
+        const std::shared_ptr<const ScanResults> results = views.take(scan);
         const FolderNode* root = results->root.get();
         if (root != nullptr && root->totalSize > 0) {
             const ImVec2 corner = ImGui::GetCursorScreenPos();

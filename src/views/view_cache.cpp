@@ -1,5 +1,11 @@
 #include "views/view_cache.h"
 
+std::shared_ptr<const ScanResults> ViewCache::take(const ScanState& scan) {
+    std::shared_ptr<const ScanResults> results = scan.results();
+    follow(results->generation);
+    return results;
+}
+
 void ViewCache::follow(std::uint64_t published) {
     if (published == generation) {
         return;
@@ -8,4 +14,5 @@ void ViewCache::follow(std::uint64_t published) {
     orders.clear();
     map.clear();
     tree.clear();
+    selectedFolder.reset();
 }

@@ -1,22 +1,36 @@
 #pragma once
 
+#include "scan/scan_state.h"
 #include "views/child_order.h"
 #include "views/folder_map.h"
 #include "views/folder_tree.h"
 
 #include <cstdint>
+#include <memory>
 
 // What the disk views keep between frames of one published tree: the child
-// orders they share, the folder map's layout and the folder tree's rows. A
-// published tree never changes, so all of it stays right until the results
-// are published again; it holds no reference to the tree, so it never keeps
-// a released one alive. UI thread only.
+// orders they share, the folder map's layout, the folder tree's rows and the
+// selected folder. A published tree never changes, so all of it stays right
+// until the results are published again. Much of it is raw pointers into the
+// tree, which would point into freed memory, or into a new tree at a reused
+// address, once the tree is let go of; so the views reach published results
+// only through `take`, which forgets everything first when the results are
+// not the ones it describes. It holds no owning reference to the tree, so it
+// never keeps a released one alive. UI thread only.
 struct ViewCache {
     std::uint64_t generation = 0; // of the results everything below describes
     ChildOrders orders;
     FolderMap map;
     FolderTree tree;
+    // The Folders tab's selection. It does not own the node; it is let go of
+    // with the rest, as the tree it points into may still be being freed.
+    std::weak_ptr<FolderNode> selectedFolder;
 
+    // The one gate from published results to the views: what `scan`
+    // publishes now, with this cache brought up to date with it.
+    std::shared_ptr<const ScanResults> take(const ScanState& scan);
+
+  private:
     // Forgets what was kept of other results than those of `published`.
     void follow(std::uint64_t published);
 };

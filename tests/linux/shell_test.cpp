@@ -1,8 +1,13 @@
 #include "platform/shell.h"
 #include "stand_in_helpers.h"
+#include "unprivileged.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -105,6 +110,69 @@ TEST(ShellTest, TheCallReturnsWhileTheHelperRunsAndTheEndedHelperIsReaped) {
     helpers.release();
     EXPECT_EQ(helpers.calls("xdg-open", 1), Calls{{"/data"}});
     EXPECT_TRUE(childProcesses().empty());
+}
+
+// Lets a user other than the owner run the stand-ins and record their calls.
+void openToEveryone(const StandInHelpers& helpers) {
+    const auto all = fs::perms::all;
+    fs::permissions(helpers.folder(), all);
+    fs::permissions(helpers.folder() + "/calls", all);
+    for (const auto& entry : fs::directory_iterator(helpers.folder())) {
+        fs::permissions(entry.path(), all);
+    }
+}
+
+// Holds this user to `processes` processes and threads at once; root is never
+// held. The hard limit stays, so that the limit may be raised again.
+bool limitProcesses(rlim_t processes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0 ||
+        (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < processes)) {
+        return false;
+    }
+    limit.rlim_cur = processes;
+    return ::setrlimit(RLIMIT_NPROC, &limit) == 0;
+}
+
+TEST(ShellTest, AHelperIsReapedEvenWhenNoThreadCanBeStartedToWaitForIt) {
+    struct Case {
+        const char* what;
+        const char* helper;
+        std::function<void()> handOff;
+        Call call;
+    };
+    const Case cases[] = {
+        {"open a folder", "xdg-open", [] { openFolderInExplorer("/data"); }, Call{"/data"}},
+        {"select a file", "gdbus", [] { selectFileInExplorer("/data/file.txt"); },
+         showItems("file:///data/file.txt")},
+    };
+    for (const Case& c : cases) {
+        StandInHelpers helpers;
+        helpers.install(c.helper);
+        openToEveryone(helpers);
+        const auto failures = runUnprivileged([&c] {
+            Failures f;
+            // With this process alone under the user's limit, the helper may
+            // start but the thread that would wait for it may not.
+            f.expect(limitProcesses(1), "cannot limit the processes");
+            bool threadStarted = true;
+            try {
+                std::thread([] {}).join();
+            } catch (const std::system_error&) {
+                threadStarted = false;
+            }
+            f.expect(!threadStarted, "the limit does not hold threads back");
+            f.expect(limitProcesses(2), "cannot raise the limit");
+            c.handOff();
+            f.expect(childProcesses().empty(), "the helper was left unreaped");
+            return f.text;
+        });
+        if (!failures) {
+            GTEST_SKIP() << "cannot run as an unprivileged user, and root is never held to a limit";
+        }
+        EXPECT_EQ(*failures, "") << c.what;
+        EXPECT_EQ(helpers.calls(c.helper, 1), Calls{c.call}) << c.what;
+    }
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     publish(app, makeFolder("/", 0, {big, makeFolder("/other", 5)}));
     ui.frame(app);
     ui.click(app, row(ui, "big")->center() + ImVec2(40, 0));
-    EXPECT_EQ(app.selectedFolder.lock(), big);
+    EXPECT_EQ(app.views.selectedFolder.lock(), big);
     const std::string shown = details(ui);
     EXPECT_NE(shown.find("Path:        /big\nSize:        630 KB\nFiles:       36\nSubfolders:  35\n"),
               std::string::npos)
@@ -124,7 +124,7 @@ TEST_F(FoldersTabTest, ClickingTheArrowOpensAndSelectsInTheSameClick) {
     publish(app, makeFolder("/", 0, {parent, makeFolder("/other", 1)}));
     ui.frame(app);
     ui.click(app, arrowOf(*row(ui, "parent")));
-    EXPECT_EQ(app.selectedFolder.lock(), parent);
+    EXPECT_EQ(app.views.selectedFolder.lock(), parent);
     ASSERT_NE(row(ui, "kid"), nullptr) << "open in the frame of the click";
     EXPECT_TRUE(ui.showsText("> parent 81 B\n    > big kid 20 B\n    > kid 11 B\n> other 1 B\n"))
         << ui.text();
@@ -150,10 +150,10 @@ TEST_F(FoldersTabTest, ARescanDropsTheSelectionWithItsTree) {
     publish(app, makeFolder("/", 0, {makeFolder("/old", 100, {makeFolder("/old/inner", 5)})}));
     ui.frame(app);
     ui.click(app, row(ui, "old")->center());
-    ASSERT_FALSE(app.selectedFolder.expired());
+    ASSERT_FALSE(app.views.selectedFolder.expired());
     app.scan.resetResults(); // what a new scan does first; the old tree goes in the background
     app.scan.waitForReleases();
-    EXPECT_TRUE(app.selectedFolder.expired());
+    EXPECT_TRUE(app.views.selectedFolder.expired());
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first."));
     publish(app, makeFolder("/", 0, {makeFolder("/old", 100)}));
@@ -223,7 +223,7 @@ TEST_F(FoldersTabTest, NamesWithHashesAreShownWholeAndEachFolderOpensAlone) {
     EXPECT_NE(row(ui, "in-y"), nullptr);
 
     ui.click(app, row(ui, "##hidden")->center() + ImVec2(40, 0));
-    EXPECT_EQ(app.selectedFolder.lock(), hidden);
+    EXPECT_EQ(app.views.selectedFolder.lock(), hidden);
     EXPECT_NE(details(ui).find("Path:        /##hidden\n"), std::string::npos) << details(ui);
     EXPECT_NE(details(ui).find("LARGEST SUBFOLDERS\nin-hidden 1 B\n"), std::string::npos) << details(ui);
 }
@@ -281,7 +281,7 @@ TEST_F(FoldersTabTest, ALongTreeDrawsOnlyTheRowsInViewEachWhereTheWholeTreeWould
     EXPECT_FLOAT_EQ(inside->min.y, row(ui, "f1110")->min.y + rowHeight);
     EXPECT_GT(inside->min.x, row(ui, "f1110")->min.x);
     EXPECT_FLOAT_EQ(row(ui, "f1111")->min.y, row(ui, "f1110")->min.y + 2 * rowHeight);
-    EXPECT_EQ(app.selectedFolder.lock(), folders[110]);
+    EXPECT_EQ(app.views.selectedFolder.lock(), folders[110]);
     ui.frames(app, 2);
     EXPECT_NEAR(pane->ContentSize.y, (top - pane->Pos.y - 8) + 301 * rowHeight - 6, 1.0);
 }

@@ -30,6 +30,14 @@ TEST_F(LargeFilesTabTest, BeforeAnyScanOnlyTheHintShows) {
     EXPECT_FALSE(ui.showsText("FILE PATH"));
 }
 
+TEST_F(LargeFilesTabTest, AFinishedScanWithoutLargeFilesSaysNoneWasFound) {
+    app.scan.publish(emptyCategoryRows(), {}, std::make_shared<FolderNode>());
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("No files of 50 MB or more were found.")) << ui.text();
+    EXPECT_FALSE(ui.showsText("Run a scan first"));
+    EXPECT_FALSE(ui.showsText("FILE PATH"));
+}
+
 TEST_F(LargeFilesTabTest, WhileScanningTheEmptyTableShowsItsHeader) {
     app.scan.scanning = true;
     ui.frame(app);

@@ -95,7 +95,7 @@ TEST_F(ScannedViewsTest, ASelectionDoesNotOutliveARescan) {
 
     ASSERT_TRUE(finishScan(app, fixture.path()));
     ui.frames(app, 2); // under AddressSanitizer a use of the released tree would fail here
-    EXPECT_TRUE(app.selectedFolder.expired());
+    EXPECT_TRUE(app.views.selectedFolder.expired());
     EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
     ASSERT_NE(treeRow(ui, "videos"), nullptr);
 }

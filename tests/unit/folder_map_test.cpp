@@ -156,6 +156,33 @@ TEST_F(FolderMapHitTest, FindsTheDeepestFolderThroughTheFirstContainingChild) {
     EXPECT_EQ(hit(root, 10, 5), b.get());
 }
 
+TEST_F(FolderMapHitTest, FoldersTheLayoutSkippedAreNeverHitHoweverDeep) {
+    // Empty folders get no rectangle, so they all sit at the empty one at
+    // (0, 0); the point there belongs to the folder that was laid out.
+    auto chainTop = folder("empty0", 0);
+    FolderNode* bottom = chainTop.get();
+    for (int depth = 1; depth < 100000; ++depth) {
+        auto next = std::make_shared<FolderNode>();
+        next->parent = bottom;
+        bottom->children.push_back(next);
+        bottom = next.get();
+    }
+    auto full = folder("full", 1000);
+    auto root = folder("root", 1000, {chainTop, full});
+    layout(root, 0, 0, 200, 100);
+    EXPECT_EQ(hit(root, 0, 0), full.get());
+    EXPECT_EQ(hit(root, 200, 100), full.get());
+
+    struct Case {
+        Rect rectangle;
+        float x, y;
+    };
+    for (const Case& c : {Case{{0, 0, 0, 0}, 0, 0}, Case{{5, 5, 0, 10}, 5, 8}, Case{{5, 5, 10, 0}, 8, 5}}) {
+        EXPECT_FALSE(mapRectContains(c.rectangle, c.x, c.y))
+            << c.rectangle.width << " x " << c.rectangle.height;
+    }
+}
+
 TEST_F(FolderMapHitTest, RectanglesTooSmallToDrawStillCount) {
     auto sliver = folder("sliver", 1);
     auto root = folder("root", 1, {sliver});
@@ -286,25 +313,33 @@ TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseL
     EXPECT_EQ(elsewhere.folderAt(*root, 50, 700), b.get());
 }
 
-TEST(ViewCacheTest, ForgetsWhatItKeptWhenTheResultsAreNewer) {
+TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     auto a = folder("a", 600);
     auto root = folder("root", 600, {a});
+    ScanState scan;
+    scan.publish(emptyCategoryRows(), {}, root);
     ViewCache views;
-    views.follow(1);
+    const auto first = views.take(scan);
+    EXPECT_EQ(first->root, root);
     views.map.update(*root, 0, 0, 100, 100, views.orders);
     views.tree.listed = true;
-    const auto& order = views.orders.largestFirst(*root);
-    ASSERT_EQ(order.size(), 1u);
+    views.selectedFolder = a;
+    ASSERT_EQ(views.orders.largestFirst(*root).size(), 1u);
 
-    views.follow(1);
-    EXPECT_EQ(views.map.rects().size(), 1u);
+    EXPECT_EQ(views.take(scan), first);
+    EXPECT_EQ(views.map.rects().size(), 1u) << "the same results keep what was kept";
     EXPECT_TRUE(views.tree.listed);
+    EXPECT_EQ(views.selectedFolder.lock(), a);
 
-    views.follow(2);
-    EXPECT_EQ(views.generation, 2u);
+    auto other = folder("other", 5);
+    scan.publish(emptyCategoryRows(), {}, other);
+    const auto second = views.take(scan);
+    EXPECT_EQ(second->root, other);
+    EXPECT_EQ(views.generation, second->generation);
     EXPECT_TRUE(views.map.rects().empty());
     EXPECT_EQ(views.map.rectangleOf(*a), MapRectangle{});
     EXPECT_FALSE(views.tree.listed);
+    EXPECT_TRUE(views.selectedFolder.expired()) << "the folder lives on, but in the older tree";
 }
 
 TEST(ChildOrdersTest, LargestFirstWithoutTouchingTheStoredOrder) {

@@ -96,6 +96,29 @@ ScanSnapshot sampleSnapshot() {
     return snapshot;
 }
 
+TEST(ScanCommandArgumentsTest, ANumberTooLargeIsCalledTooLarge) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--depth", "99999999999"}, "--depth 99999999999 is too large: at most 2147483647"},
+        {{"--depth", "2147483648"}, "--depth 2147483648 is too large: at most 2147483647"},
+        {{"--depth", "-2"}, "--depth needs a whole number from -1 up, not '-2'"},
+        {{"--depth", "-99999999999"}, "--depth needs a whole number from -1 up, not '-99999999999'"},
+        {{"--threads", "1025"}, "--threads 1025 is too large: at most 1024"},
+        {{"--threads", "99999999999"}, "--threads 99999999999 is too large: at most 1024"},
+        {{"--threads", "0"}, "--threads needs a whole number from 1 to 1024, not '0'"},
+        {{"--threads", "-5"}, "--threads needs a whole number from 1 to 1024, not '-5'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseScanCommandArguments(c.arguments).error, c.error)
+            << testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(parseScanCommandArguments({"--depth", "2147483647"}).depth, 2147483647);
+    EXPECT_EQ(parseScanCommandArguments({"--threads", "1024"}).threads, 1024u);
+}
+
 TEST(ScanReportJsonTest, HasTheDocumentedShapeWithChildrenLargestFirst) {
     const auto document = nlohmann::json::parse(scanReportJson(sampleSnapshot(), -1));
 
@@ -255,54 +278,6 @@ TEST(ScanReportTextTest, OneLineSaysHowManyFoldersCouldNotBeRead) {
         << report;
 }
 
-TEST(PrintableTest, ControlsBidiControlsAndBytesThatAreNotUtf8BecomeQuestionMarks) {
-    struct Case {
-        const char* what;
-        std::string text;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"plain ASCII", "/data/file.txt", "/data/file.txt"},
-        {"UTF-8 of two, three and four bytes", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
-         "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
-        {"C0 controls and DEL", std::string("a\x1b[2Jb\x07\x7f\n\t\0c", 12), "a?[2Jb?????c"},
-        {"C1 controls, encoded",
-         "a\xc2\x85"
-         "b\xc2\x9b"
-         "6nc\xc2\x9f",
-         "a?b?6nc?"},
-        {"C1 controls as raw bytes",
-         "a\x9b"
-         "6n\x85",
-         "a?6n?"},
-        {"the last printable before and first after the C1 range", "\x7e\xc2\xa0", "\x7e\xc2\xa0"},
-        {"bidi embeddings and overrides", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae",
-         "?????"},
-        {"bidi isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
-        {"neighbours of the bidi ranges stay", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
-        {"a disguised extension", "evil\xe2\x80\xaetxt.exe", "evil?txt.exe"},
-        {"stray and invalid bytes", "a\xff\xfe\x80\xc0\xafz", "a?????z"},
-        {"a sequence cut short", "ab\xe2\x80", "ab??"},
-        {"a sequence broken by ASCII", "\xe6\x97x", "??x"},
-        {"overlong, surrogate and above U+10FFFF", "\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80", "??????????"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(printable(c.text), c.shown) << c.what;
-    }
-}
-
-TEST(PrintableTest, ValidUtf8IsTellingWellFormedTextFromTheRest) {
-    for (const std::string valid :
-         {"", "plain", "caf\xc3\xa9", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "tab\tx", "\xe2\x80\xae"}) {
-        EXPECT_TRUE(isValidUtf8(valid)) << testing::PrintToString(valid);
-    }
-    for (const std::string invalid : {"\xff", "a\x80", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
-                                      "\xe2\x80", "\xf0\x9f\x98"}) {
-        EXPECT_FALSE(isValidUtf8(invalid)) << testing::PrintToString(invalid);
-    }
-}
-
 TEST(ScanReportTextTest, ShowsTotalsCategoriesTreeAndLargeFiles) {
     const std::string report = scanReportText(sampleSnapshot(), 1);
 
@@ -320,6 +295,25 @@ TEST(ScanReportTextTest, ShowsTotalsCategoriesTreeAndLargeFiles) {
     EXPECT_NE(report.find("60.0 MB  Media (.mp4, .jpg, .mp3)   /data/big/inner/movie.mkv\n"),
               std::string::npos);
     EXPECT_NE(scanReportText(sampleSnapshot(), -1).find("inner\n"), std::string::npos);
+}
+
+TEST(ScanReportTextTest, ACountOfOneIsSingular) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    snapshot.filesScanned = 1;
+    snapshot.unreadableFolders = 1;
+    snapshot.categories[CategoryId::Other] = {"Other", 1100, 1};
+    const std::string report = scanReportText(snapshot, 1);
+    EXPECT_NE(report.find("Files:   1 file, 1 KB\nSkipped: 1 folder could not be read\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("   1 KB          1 file\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("    0 B          0 files\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find(" 1 files"), std::string::npos) << report;
+    EXPECT_EQ(report.find(" 1 folders"), std::string::npos) << report;
+
+    snapshot.filesScanned = 0;
+    EXPECT_NE(scanReportText(snapshot, 1).find("Files:   0 files, 1 KB\n"), std::string::npos);
+    EXPECT_EQ(progressLine(1, 10, 0, "", 80), "1 file, 10 B");
+    EXPECT_EQ(progressLine(0, 0, 0, "", 80), "0 files, 0 B");
 }
 
 TEST(ScanReportTextTest, ControlCharactersInNamesCannotReachTheTerminal) {

@@ -1,12 +1,13 @@
 #include "platform/shell.h"
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,9 +36,15 @@ class QuietStreams {
 
 // Starts the program named by the first argument, looked up on PATH, with
 // exactly these arguments and no shell in between. The child's id, or
-// nothing when it could not be started (a missing program among others).
-std::optional<pid_t> startHelper(const std::vector<std::string>& arguments) {
+// nothing when it could not be started (a missing program, no memory for
+// the argument list, among others).
+std::optional<pid_t> startHelper(const std::vector<std::string>& arguments) noexcept {
     std::vector<char*> argv;
+    try {
+        argv.reserve(arguments.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
@@ -51,7 +58,7 @@ std::optional<pid_t> startHelper(const std::vector<std::string>& arguments) {
 }
 
 // Whether the child ended with exit code 0. Blocks until it ends, and reaps it.
-bool succeeded(pid_t child) {
+bool succeeded(pid_t child) noexcept {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -61,19 +68,24 @@ bool succeeded(pid_t child) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs `work` on a thread of its own, so the frame never waits for a helper.
-// Should no thread be available, the hand-off is dropped.
-template <typename Work> void inBackground(Work work) {
+// Runs `work`, which waits for and reaps a helper already started, on a
+// thread of its own, so the frame never waits for a helper. Should no thread
+// start (none available, or no memory for it or for the copy of `work` it
+// takes), `work` runs here instead: the frame waits, but no helper is left a
+// zombie for as long as the program runs. `work` must not throw.
+template <typename Work> void inBackground(const Work& work) noexcept {
     try {
-        std::thread(std::move(work)).detach();
-    } catch (const std::system_error&) {
+        std::thread(work).detach();
+        return;
+    } catch (const std::exception&) {
     }
+    work();
 }
 
-void startAndReap(const std::vector<std::string>& arguments) {
+void startAndReap(const std::vector<std::string>& arguments) noexcept {
     if (const auto child = startHelper(arguments)) {
         const pid_t id = *child;
-        inBackground([id] { succeeded(id); });
+        inBackground([id]() noexcept { succeeded(id); });
     }
 }
 
@@ -124,31 +136,39 @@ std::vector<std::string> showItemsCall(const std::string& absolute) {
 
 } // namespace
 
+// Running out of memory drops a hand-off before any helper starts: every
+// allocation comes before the helper does, and nothing after it throws.
 void openFolderInExplorer(const std::string& path) {
-    if (const auto absolute = absolutePath(path)) {
-        startAndReap({"xdg-open", *absolute});
+    try {
+        if (const auto absolute = absolutePath(path)) {
+            startAndReap({"xdg-open", *absolute});
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
 void selectFileInExplorer(const std::string& path) {
-    const auto absolute = absolutePath(path);
-    if (!absolute) {
-        return;
-    }
-    const std::vector<std::string> fallback{"xdg-open",
-                                            std::filesystem::path(*absolute).parent_path().string()};
-    const auto call = startHelper(showItemsCall(*absolute));
-    if (!call) {
-        startAndReap(fallback);
-        return;
-    }
-    // Whether a file manager answers is known only when gdbus ends.
-    const pid_t id = *call;
-    inBackground([id, fallback] {
-        if (!succeeded(id)) {
-            if (const auto child = startHelper(fallback)) {
-                succeeded(*child);
-            }
+    try {
+        const auto absolute = absolutePath(path);
+        if (!absolute) {
+            return;
         }
-    });
+        std::vector<std::string> fallback{"xdg-open",
+                                          std::filesystem::path(*absolute).parent_path().string()};
+        const auto call = startHelper(showItemsCall(*absolute));
+        if (!call) {
+            startAndReap(fallback);
+            return;
+        }
+        // Whether a file manager answers is known only when gdbus ends.
+        const pid_t id = *call;
+        inBackground([id, fallback = std::move(fallback)]() noexcept {
+            if (!succeeded(id)) {
+                if (const auto child = startHelper(fallback)) {
+                    succeeded(*child);
+                }
+            }
+        });
+    } catch (const std::bad_alloc&) {
+    }
 }

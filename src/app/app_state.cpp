@@ -1,0 +1,53 @@
+// The AppState operations that draw nothing; the drawing ones are in
+// main_window.cpp and in each tab's file.
+
+#include "app/app_state.h"
+
+#include "platform/volume.h"
+#include "tools/junk_cleaner.h"
+#include "tools/memory_panel.h"
+
+#include <array>
+#include <chrono>
+
+namespace {
+
+constexpr std::array<const char*, tabCount> tabLabels{"Overview", "Folders", "Large Files", "Cleanup", "Ram"};
+
+} // namespace
+
+const char* tabLabel(Tab tab) {
+    return tabLabels.at(static_cast<std::size_t>(tab));
+}
+
+AppState::AppState() : scanRoot(systemDrivePath()) {
+    driveStatus.lastQuery = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+}
+
+bool AppState::animating() const {
+    return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
+}
+
+AppState::BackgroundWork AppState::backgroundWork() const {
+    return {.scanning = scan.scanning,
+            .cleaning = junkWorkRunning(junkCleaner),
+            .trimming = trimRunning(memoryPanel)};
+}
+
+void AppState::setNewsHandler(const std::function<void()>& handler) {
+    scan.setNewsHandler(handler);
+    junkCleaner.hasNews = handler;
+    memoryPanel.hasNews = handler;
+}
+
+void AppState::stopWork() {
+    scan.stopScan();
+    junkCleaner.worker.request_stop();
+    memoryPanel.trimmer.request_stop();
+    if (junkCleaner.worker.joinable()) {
+        junkCleaner.worker.join();
+    }
+    if (memoryPanel.trimmer.joinable()) {
+        memoryPanel.trimmer.join();
+    }
+}
