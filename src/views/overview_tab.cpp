@@ -88,8 +88,9 @@ void AppState::drawOverviewTab(float width, float height) {
             }
         }
         if (results->unreadableFolders > 0) {
-            ImGui::TextColored(toImVec4(hintColor), "%llu folders could not be read",
-                               static_cast<unsigned long long>(results->unreadableFolders));
+            ImGui::TextColored(toImVec4(hintColor), "%llu %s could not be read",
+                               static_cast<unsigned long long>(results->unreadableFolders),
+                               results->unreadableFolders == 1 ? "folder" : "folders");
         }
     }
     ImGui::EndChild();

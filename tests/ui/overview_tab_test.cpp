@@ -201,7 +201,8 @@ TEST(OverviewTabTest, FoldersThatCouldNotBeReadGetOneHintLineUnderTheBreakdown) 
         setDrive(app, 100, 6, 6);
         app.scan.publish(rows, {}, nullptr, unreadable);
         ui.frame(app);
-        const std::string line = std::to_string(unreadable) + " folders could not be read";
+        const std::string line =
+            std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") + " could not be read";
         if (unreadable == 0) {
             EXPECT_FALSE(ui.showsText("could not be read")) << ui.text();
             EXPECT_FALSE(ui.glyphBounds(leftPane, hint).has_value());
