@@ -195,7 +195,7 @@ TEST(ScanCommandProcessTest, TheReportIsTheDefaultOutput) {
 
     ASSERT_EQ(finished.exitCode, 0) << finished.err;
     EXPECT_NE(finished.out.find("Status:  Scan complete!\n"), std::string::npos) << finished.out;
-    EXPECT_NE(finished.out.find("Files:   1 files, 2 KB\n"), std::string::npos);
+    EXPECT_NE(finished.out.find("Files:   1 file, 2 KB\n"), std::string::npos);
     EXPECT_NE(finished.out.find("100.0%    sub\n"), std::string::npos);
 }
 
@@ -246,7 +246,7 @@ TEST(ScanCommandProcessTest, FoldersThatCannotBeReadAreReportedAndTheScanGoesOn)
 
     const Finished text = run({tree.path()}, Setting{Setting::Output::Pipe, true});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("Files:   1 files, 1000 B\nSkipped: 1 folders could not be read\n"),
+    EXPECT_NE(text.out.find("Files:   1 file, 1000 B\nSkipped: 1 folder could not be read\n"),
               std::string::npos)
         << text.out;
 }
