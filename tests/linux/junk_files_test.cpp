@@ -16,7 +16,6 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -713,52 +712,6 @@ TEST(JunkFilesTest, AStoppedPassDeletesNothingMoreAndSaysItDidNotFinish) {
     EXPECT_EQ(measureFolderContents(top, twoDaysLater()).bytes, onDisk({top + "/a.tmp", top + "/b/c.tmp"}));
 }
 
-} // namespace
-
-namespace {
-
-// A child process of the user `id` that holds `path` open, made non-dumpable
-// as ssh-agent makes itself, so that no other process of that user may look
-// at its open files through /proc.
-class HiddenHolder {
-  public:
-    HiddenHolder(const std::string& path, uid_t id) {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(pipe(ready), 0);
-        EXPECT_EQ(pipe(release), 0);
-        child_ = fork();
-        if (child_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            const bool dropped = id == geteuid() || (setgid(id) == 0 && setuid(id) == 0);
-            const int fd = dropped ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-            char signal = fd >= 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 ? 1 : 0;
-            (void)!write(ready[1], &signal, 1);
-            (void)!read(release[0], &signal, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        releaseFd_ = release[1];
-        char signal = 0;
-        holding_ = read(ready[0], &signal, 1) == 1 && signal == 1;
-        close(ready[0]);
-    }
-    ~HiddenHolder() {
-        close(releaseFd_);
-        waitpid(child_, nullptr, 0);
-    }
-    HiddenHolder(const HiddenHolder&) = delete;
-    HiddenHolder& operator=(const HiddenHolder&) = delete;
-    bool holding() const { return holding_; }
-
-  private:
-    pid_t child_ = -1;
-    int releaseFd_ = -1;
-    bool holding_ = false;
-};
-
 TEST(JunkFilesTest, AFileOpenInAProcessTheUserCannotSeeIntoIsKeptInUse) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "playing two users needs root";
@@ -772,10 +725,8 @@ TEST(JunkFilesTest, AFileOpenInAProcessTheUserCannotSeeIntoIsKeptInUse) {
     const std::string idle = scratch.filledFile("l/idle.tmp", 4096);
     giveToUnprivilegedUser({top, bySameUser, byRoot, idle});
     const std::uint64_t idleBytes = onDisk({idle});
-    HiddenHolder sameUser(bySameUser, user);
-    HiddenHolder rootDaemon(byRoot, 0);
-    ASSERT_TRUE(sameUser.holding());
-    ASSERT_TRUE(rootDaemon.holding());
+    ChildHoldingFile sameUser(bySameUser, ChildHoldingFile::Hold::OpenUnseen, user);
+    ChildHoldingFile rootDaemon(byRoot, ChildHoldingFile::Hold::OpenUnseen);
 
     EXPECT_TRUE(withoutRootRights([&] {
         // What the user can see of the processes finds neither.

@@ -6,18 +6,21 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // A child process that holds a file open, or mapped with its descriptor
 // closed and every page of it read into memory, or works in a folder, until
-// the object goes.
+// the object goes. It runs as `user` (which takes root to change); holding a
+// file `OpenUnseen`, it makes itself non-dumpable as ssh-agent does, so that
+// no other process of that user may look at its open files through /proc.
 class ChildHoldingFile {
   public:
-    enum class Hold { Open, Mapped, WorkingFolder };
+    enum class Hold { Open, Mapped, WorkingFolder, OpenUnseen };
 
-    ChildHoldingFile(const std::string& path, Hold hold) {
+    ChildHoldingFile(const std::string& path, Hold hold, uid_t user = geteuid()) {
         int ready[2];
         int release[2];
         if (pipe(ready) != 0 || pipe(release) != 0) {
@@ -27,6 +30,9 @@ class ChildHoldingFile {
         if (child_ == 0) {
             close(ready[0]);
             close(release[1]);
+            if (user != geteuid() && (setgid(user) != 0 || setuid(user) != 0)) {
+                _exit(1);
+            }
             if (hold == Hold::WorkingFolder) {
                 char signal = chdir(path.c_str()) == 0 ? 1 : 0;
                 (void)!write(ready[1], &signal, 1);
@@ -38,6 +44,9 @@ class ChildHoldingFile {
             if (fd >= 0 && hold == Hold::Mapped) {
                 signal = mapAndRead(fd) ? 1 : 0;
                 close(fd);
+            }
+            if (fd >= 0 && hold == Hold::OpenUnseen) {
+                signal = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 ? 1 : 0;
             }
             (void)!write(ready[1], &signal, 1);
             (void)!read(release[0], &signal, 1); // until the parent closes its end
