@@ -475,7 +475,7 @@ class ScopedImmutable {
 };
 
 TEST(JunkFilesTest, AnImmutableFileStaysAsNotPermittedWithTheFolderHoldingIt) {
-    FixtureTree scratch;
+    FixtureTree scratch(FixtureStorage::Disk); // the tmpfs of an older kernel has no immutable files
     const std::string top = scratch.folder("l");
     const std::string fixed = scratch.file("l/sub/fixed.dat", 300);
     scratch.file("l/sub/loose.tmp", 10);
