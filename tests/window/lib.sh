@@ -102,7 +102,7 @@ pane_background="31,31,38"
 
 # Waits up to $1 minutes for the folder map, which takes the right pane's
 # area (x 480 to 1188, from y 91 for 672 pixels) once the scan has published
-# its tree. The scan of a whole drive may take minutes on a busy machine.
+# its tree. A busy machine may make even a small scan take a while.
 wait_for_map() {
     local minutes=$1 got
     for _ in $(seq $((minutes * 60))); do
