@@ -115,6 +115,23 @@ wait_for_map() {
     fail "the folder map did not appear within $minutes minutes"
 }
 
+# Milliseconds since some fixed moment, for deadlines.
+now_ms() {
+    echo $(( $(date +%s%N) / 1000000 ))
+}
+
+# Waits until the pixel at ($1, $2) shows $3 ("r,g,b"), looking again and
+# again until $4 milliseconds after the moment $5 (from now_ms); fails with
+# $6 when it never did.
+wait_for_pixel_until() {
+    local x=$1 y=$2 want=$3 limit=$4 since=$5 why=$6 got
+    while :; do
+        got=$(pixel "$x" "$y")
+        [ "$got" = "$want" ] && return 0
+        [ $(( $(now_ms) - since )) -lt "$limit" ] || fail "$why: pixel ($x, $y) is $got, expected $want"
+    done
+}
+
 click_at() {
     xdotool mousemove --window "$window" "$1" "$2"
     sleep 0.2
