@@ -68,6 +68,7 @@ TEST(MainWindowTest, DraggingOrDoubleClickingItsEdgesMovesNothing) {
         const ImVec2 overview = ui.item("Overview").min;
         ui.moveMouse(g.from);
         ui.frame(app);
+        EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow) << g.what << ": no resize offered";
         for (int press = 0; press < (g.twice ? 2 : 1); ++press) {
             ui.pressMouse();
             ui.frame(app);
