@@ -12,10 +12,10 @@ source "$(dirname "$0")/lib.sh"
 tree=$work/tree
 # make_files FOLDER EXTENSION SIZE COUNT
 make_files() {
-    local folder=$tree/$1 files=()
+    local folder=$tree/$1 files=() n
     mkdir -p "$folder"
-    for i in $(seq "$4"); do
-        files+=("$folder/file$i.$2")
+    for n in $(seq "$4"); do
+        files+=("$folder/file$n.$2")
     done
     truncate -s "$3" "${files[@]}"
 }
