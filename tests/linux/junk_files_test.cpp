@@ -324,7 +324,9 @@ EnvironmentLookup lookupIn(const std::map<std::string, std::string>& values) {
 }
 
 TEST(JunkFilesTest, TheSystemsFoldersAndTheHomeAreRefusedWhateverTheWayToThem) {
-    FixtureTree scratch;
+    // In the temporary folder: the memory-backed one lies in /dev, which no
+    // location may empty.
+    FixtureTree scratch(FixtureStorage::Disk);
     const std::string home = scratch.folder("home");
     fs::create_directory_symlink("/", scratch.pathOf("root-link"));
     fs::create_directory_symlink("/usr/local", scratch.pathOf("local-link"));
@@ -639,7 +641,7 @@ class ScopedImmutable {
 };
 
 TEST(JunkFilesTest, AnImmutableFileStaysAsNotPermittedWithTheFolderHoldingIt) {
-    FixtureTree scratch;
+    FixtureTree scratch(FixtureStorage::Disk); // the tmpfs of an older kernel has no immutable files
     const std::string top = scratch.folder("l");
     const std::string fixed = scratch.filledFile("l/sub/fixed.dat", 300);
     scratch.filledFile("l/sub/loose.tmp", 10);

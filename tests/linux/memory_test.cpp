@@ -41,7 +41,7 @@ long residentFileKb(pid_t process) {
 }
 
 TEST(MemoryTest, TrimPagesOutAChildsFileBackedMemory) {
-    FixtureTree scratch;
+    FixtureTree scratch(FixtureStorage::Disk);
     struct statfs filesystem {};
     ASSERT_EQ(statfs(scratch.path().c_str(), &filesystem), 0);
     if (filesystem.f_type == TMPFS_MAGIC) {

@@ -300,7 +300,8 @@ bool exists(const std::string& path) {
 }
 
 TEST(ScanTotalsTest, SymbolicLinksToFilesCountNothingWhereverTheyPoint) {
-    FixtureTree tree;
+    // On a disk, so that a file in /dev/shm is on another file system.
+    FixtureTree tree(FixtureStorage::Disk);
     FixtureTree outside;
     tree.file("data/movie.bin", 60 * mib);
     tree.file("data/huge.img", tib);

@@ -117,7 +117,7 @@ TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
     EXPECT_EQ(folder->fileCount, 2u);
     ASSERT_EQ(state.results()->largeFiles.size(), 1u);
     EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "/deepest.bin");
-    expectWellFormed(*state.results()->root);
+    expectWellFormed(state);
 }
 
 TEST(ScanWorkerTest, AHundredThousandNestedFoldersScanAndAreFreed) {

@@ -47,7 +47,7 @@ inline std::string statusOf(ScanState& state) {
 
 inline const FolderNode* childNamed(const FolderNode& folder, const std::string& name) {
     for (const auto& child : folder.children) {
-        if (child->name == name) {
+        if (child != nullptr && child->name == name) {
             return child.get();
         }
     }
@@ -60,18 +60,22 @@ inline std::uint64_t sum(const std::array<std::uint64_t, categoryCount>& values)
 
 // The published rows, counters and root agree with each other.
 inline void expectConsistentTotals(ScanState& state) {
+    const auto results = state.results();
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results->root, nullptr);
+    const FolderNode& root = *results->root;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
-    for (const auto& [id, row] : state.results()->categories) {
+    for (const auto& [id, row] : results->categories) {
         bytes += row.totalSize;
         files += row.fileCount;
-        EXPECT_EQ(state.results()->root->categorySize[static_cast<int>(id)], row.totalSize);
+        EXPECT_EQ(root.categorySize[static_cast<int>(id)], row.totalSize);
     }
-    EXPECT_EQ(bytes, state.progress().bytesScanned);
-    EXPECT_EQ(files, state.progress().filesScanned);
-    ASSERT_NE(state.results()->root, nullptr);
-    EXPECT_EQ(state.results()->root->totalSize, state.progress().bytesScanned);
-    EXPECT_EQ(state.results()->root->fileCount, state.progress().filesScanned);
+    const ScanProgress progress = state.progress();
+    EXPECT_EQ(bytes, progress.bytesScanned);
+    EXPECT_EQ(files, progress.filesScanned);
+    EXPECT_EQ(root.totalSize, progress.bytesScanned);
+    EXPECT_EQ(root.fileCount, progress.filesScanned);
 }
 
 // Every folder's totals are the sum of its own files' and its children's,
@@ -81,6 +85,7 @@ inline void expectWellFormed(const FolderNode& folder) {
     std::uint64_t childrenSize = 0;
     std::uint64_t childrenFiles = 0;
     for (const auto& child : folder.children) {
+        ASSERT_NE(child, nullptr) << folder.path();
         EXPECT_EQ(child->parent, &folder) << child->path();
         childrenSize += child->totalSize;
         childrenFiles += child->fileCount;
@@ -88,6 +93,14 @@ inline void expectWellFormed(const FolderNode& folder) {
     }
     EXPECT_GE(folder.totalSize, childrenSize) << folder.path();
     EXPECT_GE(folder.fileCount, childrenFiles) << folder.path();
+}
+
+// The same for the whole published tree, which must be there.
+inline void expectWellFormed(ScanState& state) {
+    const auto results = state.results();
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results->root, nullptr);
+    expectWellFormed(*results->root);
 }
 
 } // namespace scan_helpers

@@ -401,7 +401,9 @@ class BusyScanTest : public testing::Test {
 TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
     ScanState state;
     state.startScan(tree.path());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (state.progress().filesScanned == 0 && state.scanning) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no file was counted within a minute";
         std::this_thread::yield();
     }
     const std::string during = statusOf(state);

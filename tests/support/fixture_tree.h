@@ -3,15 +3,28 @@
 #include <cstdint>
 #include <string>
 
-// A folder tree made for one test in a fresh temporary folder (on Linux
-// mkdtemp under $TMPDIR or /tmp, readable by every user; on Windows a new
-// folder in the user's temporary folder), and removed with everything in it
-// when the fixture goes, however deep or long its paths have grown. Relative
-// paths use '/'; full paths use the platform's separator. Names are UTF-8.
-// Missing parent folders are made on the way.
+// Where a fixture tree is made.
+enum class FixtureStorage {
+    // In memory where the machine has a tmpfs for it (on Linux /dev/shm),
+    // else as Disk: a deep or wide tree is made and removed many times
+    // faster there, and a tmpfs has whatever the scan and the cleaner look
+    // at (sparse files, hard links, times, modes, mount points).
+    Memory,
+    // In the temporary folder, for a test that needs what only a disk's
+    // file system has: file pages the kernel can drop, an attribute like
+    // immutable, a device other than the memory one.
+    Disk,
+};
+
+// A folder tree made for one test in a fresh folder (on Linux mkdtemp, under
+// /dev/shm or under $TMPDIR or /tmp, readable by every user; on Windows a new
+// folder in the user's temporary folder, whatever the storage asked for), and
+// removed with everything in it when the fixture goes, however deep or long
+// its paths have grown. Relative paths use '/'; full paths use the platform's
+// separator. Names are UTF-8. Missing parent folders are made on the way.
 class FixtureTree {
   public:
-    FixtureTree();
+    explicit FixtureTree(FixtureStorage storage = FixtureStorage::Memory);
     ~FixtureTree();
     FixtureTree(const FixtureTree&) = delete;
     FixtureTree& operator=(const FixtureTree&) = delete;

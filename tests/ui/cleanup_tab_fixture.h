@@ -76,6 +76,9 @@ class CleanupTabTest : public ::testing::Test {
             return paths;
         };
         app.junkCleaner.clock = [] { return std::chrono::system_clock::now() + 48h; };
+        // Nothing is protected, wherever the scratch folder lies; the tests of
+        // refused rows name their own protected folders.
+        app.junkCleaner.findProtectedPlaces = [] { return ProtectedPlaces{}; };
         scratch.filledFile("windows/Temp/setup.log", 4096);
         scratch.filledFile("temp/a/b.tmp", 3 << 20);
         scratch.filledFile("cache/thumbnails/large/t.png", 8192);

@@ -1,11 +1,18 @@
 #include "app/app_state.h"
 #include "fixture_tree.h"
+#include "scoped_environment.h"
 #include "tools/junk_cleaner.h"
 #include "tools/memory_panel.h"
 #include "ui_driver.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +34,8 @@ std::vector<std::string> markedButtons(const UiDriver& ui) {
 
 using Names = std::vector<std::string>;
 
+constexpr UiDriver::Color background{23, 23, 28}; // the main window's own
+
 TEST(MainWindowTest, CoversTheWholeWindowWithoutTitleBar) {
     UiDriver ui;
     AppState app;
@@ -35,8 +44,77 @@ TEST(MainWindowTest, CoversTheWholeWindowWithoutTitleBar) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->Pos, ImVec2(0, 0));
     EXPECT_EQ(main->Size, ImVec2(1200, 800));
-    EXPECT_EQ(main->Flags & 0x2027, 0x2027);
-    EXPECT_EQ(ui.colorAt(ImVec2(600, 796)), (UiDriver::Color{23, 23, 28})); // below the tab's panes
+    EXPECT_EQ(ui.colorAt(ImVec2(600, 796)), background); // below the tab's panes
+    EXPECT_EQ(ui.colorAt(ImVec2(200, 4)), background) << "no title bar along the top";
+    EXPECT_EQ(ui.colorAt(ImVec2(1197, 797)), background) << "no resize grip in the corner";
+}
+
+// Whatever the mouse does to the window's frame, the window stays where it
+// is, whole: it cannot be moved, resized or folded to its title.
+TEST(MainWindowTest, DraggingOrDoubleClickingItsEdgesMovesNothing) {
+    struct Gesture {
+        const char* what;
+        ImVec2 from, to;
+        bool twice;
+    };
+    for (const Gesture& g : {Gesture{"drag the margin", {600, 796}, {700, 600}, false},
+                             Gesture{"drag the top", {200, 4}, {300, 200}, false},
+                             Gesture{"drag the corner", {1198, 798}, {900, 500}, false},
+                             Gesture{"drag the left edge", {1, 400}, {200, 400}, false},
+                             Gesture{"double-click the top", {200, 4}, {200, 4}, true}}) {
+        UiDriver ui;
+        AppState app;
+        ui.frame(app);
+        const ImVec2 overview = ui.item("Overview").min;
+        ui.moveMouse(g.from);
+        ui.frame(app);
+        EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow) << g.what << ": no resize offered";
+        for (int press = 0; press < (g.twice ? 2 : 1); ++press) {
+            ui.pressMouse();
+            ui.frame(app);
+            ui.moveMouse(g.to);
+            ui.frames(app, 3);
+            ui.releaseMouse();
+            ui.frame(app);
+        }
+        ui.moveMouse(ImVec2(600, 796));
+        ui.frame(app);
+        const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+        ASSERT_NE(main, nullptr) << g.what;
+        EXPECT_EQ(main->Pos, ImVec2(0, 0)) << g.what;
+        EXPECT_EQ(main->Size, ImVec2(1200, 800)) << g.what;
+        EXPECT_FALSE(main->Collapsed) << g.what;
+        EXPECT_EQ(ui.item("Overview").min, overview) << g.what;
+        EXPECT_EQ(ui.colorAt(ImVec2(600, 796)), background) << g.what;
+    }
+}
+
+// A click on the main window never lifts it over another window drawn
+// beside it, which stays on top.
+constexpr UiDriver::Color other{200, 40, 40}; // another window's background
+
+TEST(MainWindowTest, AClickOnItLeavesOtherWindowsAboveIt) {
+    UiDriver ui;
+    AppState app;
+    const auto draw = [&app, &ui] {
+        app.drawMainWindow(ui.width(), ui.height());
+        ImGui::SetNextWindowPos(ImVec2(700, 300));
+        ImGui::SetNextWindowSize(ImVec2(200, 200));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(other.r, other.g, other.b, 255));
+        ImGui::Begin("other", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
+        ImGui::End();
+        ImGui::PopStyleColor();
+    };
+    ui.frame(draw);
+    ASSERT_EQ(ui.colorAt(ImVec2(800, 400)), other);
+    ui.moveMouse(ImVec2(600, 796));
+    ui.frame(draw);
+    ui.pressMouse();
+    ui.frame(draw);
+    ui.releaseMouse();
+    ui.frame(draw);
+    ui.frame(draw);
+    EXPECT_EQ(ui.colorAt(ImVec2(800, 400)), other);
 }
 
 TEST(MainWindowTest, TitleAndButtonRowStandWhereTheLayoutPutsThem) {
@@ -137,21 +215,97 @@ TEST(MainWindowTest, FirstFrameQueriesTheDriveCapacity) {
     EXPECT_GT(app.driveStatus.totalGb, 0);
 }
 
+// Counts the news the workers bring and lets a test wait for it, as the
+// frame loop waits for events until the news handler wakes it.
+class NewsWaiter {
+  public:
+    std::function<void()> handler() {
+        return [this] {
+            {
+                const std::lock_guard lock(mutex_);
+                ++count_;
+            }
+            arrived_.notify_all();
+        };
+    }
+    int count() {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+    // Waits for news after the first `seen`, at most a minute; true when it came.
+    bool waitBeyond(int seen) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ > seen; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    int count_ = 0;
+};
+
+// Draws a frame each time news beyond the first `seen` comes, and only then,
+// as the waiting frame loop does, until `running` says the work has ended;
+// false when news stopped coming first. `seen` is counted before the work
+// starts, so that no news is missed.
+bool drawOnNewsWhile(UiDriver& ui, AppState& app, NewsWaiter& news, int seen,
+                     const std::function<bool()>& running) {
+    while (running()) {
+        if (!news.waitBeyond(seen)) {
+            return false;
+        }
+        seen = news.count();
+        ui.frame(app);
+    }
+    return true;
+}
+
 TEST(MainWindowTest, EveryWorkerBringsItsNewsToTheOneHandler) {
     FixtureTree tree;
     tree.file("a.txt", 10);
+    tree.file("temp/old.tmp", 1000);
+    // The cleaner measures folders of the test's own (and, on Linux, the
+    // package cache, which measuring leaves as it is).
+    const ScopedEnvironment windir("WINDIR", tree.folder("windows"));
+    const ScopedEnvironment tmpdir("TMPDIR", std::nullopt);
+    const ScopedEnvironment temp("TEMP", tree.folder("temp"));
+    const ScopedEnvironment cache("XDG_CACHE_HOME", tree.folder("cache"));
+    NewsWaiter news;
+    std::atomic<int> trims{0};
+    UiDriver ui;
     AppState app;
-    std::atomic<int> news{0};
-    app.setNewsHandler([&news] { ++news; });
+    app.memoryPanel.processes.listProcesses = [] { return std::vector<ProcessId>{4242}; };
+    app.memoryPanel.processes.trimWorkingSet = [&trims](ProcessId) {
+        ++trims;
+        return true;
+    };
+    app.setNewsHandler(news.handler());
+
     app.scan.startScan(tree.path());
     app.scan.stopScan(); // joins the worker, whose end is news
-    EXPECT_GE(news, 1) << "the scan";
-    ASSERT_TRUE(app.junkCleaner.hasNews);
-    ASSERT_TRUE(app.memoryPanel.hasNews);
-    const int afterScan = news;
-    app.junkCleaner.hasNews();
-    app.memoryPanel.hasNews();
-    EXPECT_EQ(news, afterScan + 2) << "the cleaner and the trim";
+    EXPECT_GE(news.count(), 1) << "the scan";
+
+    // The Cleanup tab's first frame starts measuring every location; the
+    // frames the cleaner's news brings take its results in.
+    int seen = news.count();
+    app.activeTab = Tab::Cleanup;
+    ui.frame(app);
+    ASSERT_TRUE(drawOnNewsWhile(ui, app, news, seen, [&app] { return junkWorkRunning(app.junkCleaner); }))
+        << "the cleaner fell silent before its job ended";
+    EXPECT_TRUE(app.junkCleaner.junkAllMeasured);
+    for (const JunkLocation& location : app.junkCleaner.junkLocations) {
+        EXPECT_TRUE(location.measured) << location.name;
+    }
+
+    // The same for the trim the Ram tab's button starts.
+    app.activeTab = Tab::Ram;
+    ui.frame(app);
+    seen = news.count();
+    ui.clickItem(app, "Clean Ram");
+    ASSERT_TRUE(drawOnNewsWhile(ui, app, news, seen, [&app] { return trimRunning(app.memoryPanel); }))
+        << "the trim fell silent before it ended";
+    EXPECT_EQ(trims, 1);
+
     app.setNewsHandler({});
     EXPECT_FALSE(app.junkCleaner.hasNews);
     EXPECT_FALSE(app.memoryPanel.hasNews);

@@ -3,14 +3,13 @@
 #include "fixture_tree.h"
 #include "platform/volume.h"
 #include "platform/wording.h"
+#include "scan_waiting.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
 #include "views/folder_map.h"
 #include "views/overview_figures.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -329,9 +328,7 @@ TEST(OverviewTabTest, AChosenFolderNamesTheButtonWithItsPathWholeInATooltipAndIs
     EXPECT_TRUE(ui.showsText(deep)) << "the whole path in the tooltip";
 
     ui.clickItem(app, label);
-    while (app.scan.scanning) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(waitForScanEnd(app.scan)) << "the scan of one file did not end";
     const auto results = app.scan.results();
     ASSERT_NE(results->root, nullptr);
     EXPECT_EQ(results->root->name, deep);
@@ -355,9 +352,7 @@ TEST(OverviewTabTest, AFolderThatCouldNotBeOpenedIsSaidInTheHintColourUntilAScan
     app.scanRoot = tree.path();
     ui.frame(app);
     ui.clickItem(app, "Scan " + scanningPathText(tree.path()));
-    while (app.scan.scanning) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(waitForScanEnd(app.scan)) << "the scan of an empty folder did not end";
     ui.frame(app);
     EXPECT_FALSE(ui.showsText("cannot open")) << ui.text();
 }
@@ -391,11 +386,7 @@ TEST(OverviewTabTest, TheFailureLineStaysUntilTheNextScanStarts) {
     app.scan.startScan(tree.path());
     ui.frame(app);
     EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (app.scan.scanning && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(app.scan.scanning) << "the scan of one file did not end";
+    ASSERT_TRUE(waitForScanEnd(app.scan)) << "the scan of one file did not end";
     ui.frame(app);
     EXPECT_EQ(app.scan.statusText(), scanCompleteText);
     EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));

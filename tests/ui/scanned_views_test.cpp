@@ -1,12 +1,12 @@
 // The views drawing what a real scan of a small fixture tree published.
 #include "app/app_state.h"
 #include "fixture_tree.h"
+#include "scan_waiting.h"
 #include "ui_driver.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -14,11 +14,7 @@ constexpr std::uint64_t mib = 1048576;
 
 bool finishScan(AppState& app, const std::string& path) {
     app.scan.startScan(path);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.scan.scanning && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return !app.scan.scanning;
+    return waitForScanEnd(app.scan, std::chrono::seconds(60));
 }
 
 const DrawnItem* treeRow(const UiDriver& ui, const std::string& name) {

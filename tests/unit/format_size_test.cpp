@@ -1,6 +1,7 @@
 #include "common/format_size.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -8,6 +9,12 @@ struct SizeCase {
     std::uint64_t bytes;
     const char* text;
 };
+
+// Names each case by its byte count, so that the test's name stays the same
+// from build to build (printed whole, a case shows where its text lies).
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.bytes;
+}
 
 class FormatSizeTest : public testing::TestWithParam<SizeCase> {};
 

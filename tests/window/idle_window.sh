@@ -25,11 +25,11 @@ echo "idle CPU: $percent% of a core over $seconds s"
 [ "$percent" -lt 25 ] || fail "an idle window took $percent% of a core"
 
 # Each click comes after a second of rest, the mouse already on the button,
-# and the tab's content must show within a second: the Overview's left pane
-# or, for the other two tabs, the bare window where that pane stood. Were the
-# waiting loop deaf to input, the content would show only at the next
-# refresh, at any time up to two seconds later; six tabs all within a second
-# would then be a 1 in 64 chance.
+# and the tab's content must show within a second, looked for again and
+# again until then: the Overview's left pane or, for the other two tabs, the
+# bare window where that pane stood. Were the waiting loop deaf to input, the
+# content would show only at the next refresh, at any time up to two seconds
+# later; six tabs all within a second would then be a 1 in 64 chance.
 pane="31,31,38"
 bare="23,23,28"
 names=(Folders Overview "Large Files" Overview Folders Overview)
@@ -38,9 +38,9 @@ shows=("$bare" "$pane" "$bare" "$pane" "$bare" "$pane")
 for i in "${!names[@]}"; do
     xdotool mousemove --window "$window" $((lefts[i] + 50)) 28
     sleep 1
+    clicked=$(now_ms)
     xdotool click 1
-    sleep 1
-    [ "$(pixel 230 300)" = "${shows[i]}" ] || fail "the click on ${names[i]} was not answered within a second"
+    wait_for_pixel_until 230 300 "${shows[i]}" 1000 "$clicked" "the click on ${names[i]} was not answered within a second"
 done
 
 close_and_expect_exit 0

@@ -102,7 +102,7 @@ pane_background="31,31,38"
 
 # Waits up to $1 minutes for the folder map, which takes the right pane's
 # area (x 480 to 1188, from y 91 for 672 pixels) once the scan has published
-# its tree. The scan of a whole drive may take minutes on a busy machine.
+# its tree. A busy machine may make even a small scan take a while.
 wait_for_map() {
     local minutes=$1 got
     for _ in $(seq $((minutes * 60))); do
@@ -113,6 +113,23 @@ wait_for_map() {
         sleep 1
     done
     fail "the folder map did not appear within $minutes minutes"
+}
+
+# Milliseconds since some fixed moment, for deadlines.
+now_ms() {
+    echo $(( $(date +%s%N) / 1000000 ))
+}
+
+# Waits until the pixel at ($1, $2) shows $3 ("r,g,b"), looking again and
+# again until $4 milliseconds after the moment $5 (from now_ms); fails with
+# $6 when it never did.
+wait_for_pixel_until() {
+    local x=$1 y=$2 want=$3 limit=$4 since=$5 why=$6 got
+    while :; do
+        got=$(pixel "$x" "$y")
+        [ "$got" = "$want" ] && return 0
+        [ $(( $(now_ms) - since )) -lt "$limit" ] || fail "$why: pixel ($x, $y) is $got, expected $want"
+    done
 }
 
 click_at() {

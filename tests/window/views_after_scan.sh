@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# A real scan of the system drive "/" from the real program, then the three
+# A real scan from the real program, of a tree made here, then the three
 # views of its results: the folder map filling its area with category
 # colours, rows in the Large Files table and in the folder tree. Screenshots
 # of all three are kept among the artifacts.
 test_name=views_after_scan
 source "$(dirname "$0")/lib.sh"
 
-# A file above 50 MB on the file system the scan of "/" walks, so the Large
-# Files table has a row on any machine: sparse, so it costs no disk space.
-# The scan never leaves the root's file system, and /tmp may be one of its
-# own, so the file goes into the first writable folder mounted at "/".
-root_folder=""
-for candidate in "$artifacts" /var/tmp "${HOME:-/root}" /tmp; do
-    if [ -d "$candidate" ] && [ -w "$candidate" ] &&
-       [ "$(findmnt -n -o TARGET -T "$candidate")" = / ]; then
-        root_folder=$candidate
-        break
-    fi
+# A few thousand files in folders each made mostly of one category, so the
+# map shows several colours, and one above 50 MB, so the Large Files table
+# has a row. All are sparse: they cost no disk space.
+tree=$work/tree
+# make_files FOLDER EXTENSION SIZE COUNT
+make_files() {
+    local folder=$tree/$1 files=() n
+    mkdir -p "$folder"
+    for n in $(seq "$4"); do
+        files+=("$folder/file$n.$2")
+    done
+    truncate -s "$3" "${files[@]}"
+}
+for i in 1 2 3 4 5 6; do
+    make_files "media/album$i" mp4 $((i * 3))M 100
+    make_files "programs/tool$i" exe $((i * 2))M 100
+    make_files "documents/folder$i" pdf ${i}M 100
+    make_files "logs/day$i" log $((i * 700))K 100
+    make_files "data/set$i" dat $((i * 400))K 100
 done
-[ -n "$root_folder" ] || fail "no writable folder on the root file system for the large file"
-big=$(mktemp -d "$root_folder/quarvel-window-test.XXXXXX")
-extra_work+=("$big")
-truncate -s 60M "$big/quarvel-window-test.iso"
+truncate -s 60M "$tree/media/quarvel-window-test.iso"
+program_args=("$tree")
 
 start_program
 
@@ -33,7 +39,7 @@ button_y=$(first_row_of_color 230 60 400 "$button")
 click_at 230 $((button_y + 10))
 xdotool mousemove --window "$window" 600 796
 
-wait_for_map 15
+wait_for_map 2
 sleep 1
 screenshot || fail "no screenshot"
 keep_screenshot views_after_scan-overview

@@ -31,7 +31,7 @@ TEST(ScanWorkerWindowsTest, PathsLongerThanMaxPathScanInFull) {
     EXPECT_EQ(folder->path(), deepest);
     ASSERT_EQ(state.results()->largeFiles.size(), 1u);
     EXPECT_EQ(state.results()->largeFiles[0].path, deepest + "\\deepest.bin");
-    expectWellFormed(*state.results()->root);
+    expectWellFormed(state);
 }
 
 TEST(ScanWorkerWindowsTest, ANameThatIsNotValidUtf16ShowsTheReplacementCharacterAndItsFilesCount) {

@@ -6,10 +6,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -87,13 +90,37 @@ void removeContents(int folder) {
     ::close(fd);
 }
 
-} // namespace
+// A fresh folder in /dev/shm when that is a tmpfs this process may write
+// in, else nothing.
+std::optional<std::string> makeInMemory() {
+    constexpr const char* memory = "/dev/shm";
+    struct statfs filesystem {};
+    if (::statfs(memory, &filesystem) != 0 || filesystem.f_type != TMPFS_MAGIC ||
+        ::access(memory, W_OK | X_OK) != 0) {
+        return std::nullopt;
+    }
+    std::string pattern = std::string(memory) + "/quarvel-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return std::nullopt;
+    }
+    return pattern;
+}
 
-FixtureTree::FixtureTree() {
+std::string makeOnDisk() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quarvel-test-XXXXXX";
     check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    root = pattern;
+    return pattern;
+}
+
+} // namespace
+
+FixtureTree::FixtureTree(FixtureStorage storage) {
+    std::optional<std::string> made;
+    if (storage == FixtureStorage::Memory) {
+        made = makeInMemory();
+    }
+    root = made ? *made : makeOnDisk();
     check(::chmod(root.c_str(), 0755) == 0, "chmod " + root);
 }
 

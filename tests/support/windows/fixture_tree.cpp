@@ -102,7 +102,8 @@ std::atomic<unsigned> fixturesMade{0};
 
 } // namespace
 
-FixtureTree::FixtureTree() {
+// Windows has no memory file system to offer: every tree goes to the temporary folder.
+FixtureTree::FixtureTree(FixtureStorage) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     check(length > 0 && length <= MAX_PATH, "GetTempPathW");
