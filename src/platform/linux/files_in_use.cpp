@@ -1,15 +1,13 @@
 #include "platform/linux/files_in_use.h"
 
+#include "platform/linux/folder_names.h"
 #include "platform/linux/proc_text.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/memory.h"
 
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -18,29 +16,12 @@
 
 namespace {
 
-// The names in the folder open as `fd`; the stream is closed whatever happens.
-std::vector<std::string> namesIn(int fd) {
-    std::vector<std::string> names;
-    UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(copy ? fdopendir(copy.get()) : nullptr, closedir);
-    if (!dir) {
-        return names;
-    }
-    copy.release(); // the stream owns it now
-    while (const dirent* entry = readdir(dir.get())) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    return names;
-}
-
 void addOpenFiles(const std::string& processFolder, FilesInUse& inUse) {
     const UniqueFd fds(open((processFolder + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fds) {
         return;
     }
-    for (const std::string& name : namesIn(fds.get())) {
+    for (const std::string& name : readFolderNames(fds.get()).names) {
         struct stat info {};
         if (fstatat(fds.get(), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
             inUse.insert({info.st_dev, info.st_ino});

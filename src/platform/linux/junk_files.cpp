@@ -1,20 +1,15 @@
 #include "platform/junk_files.h"
 
 #include "platform/linux/files_in_use.h"
+#include "platform/linux/folder_names.h"
 #include "platform/linux/junk_locations.h"
 #include "platform/linux/junk_rules.h"
 #include "platform/linux/mount_identity.h"
 #include "platform/linux/unique_fd.h"
 
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,36 +30,6 @@ UniqueFd openFolder(int parentFd, const char* name, int flags) {
         fd = UniqueFd(openat(parentFd, name, common));
     }
     return fd;
-}
-
-struct Listing {
-    std::vector<std::string> names;
-    bool complete = false; // false when the listing failed part way or could not start
-};
-
-// The names in the folder open as `fd`, other than "." and "..". They are
-// read in full before anything is removed, so removals cannot disturb the
-// listing, and the folder need not stay open while its subfolders are walked.
-Listing listFolder(int fd) {
-    Listing listing;
-    UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(copy ? fdopendir(copy.get()) : nullptr, closedir);
-    if (!dir) {
-        return listing;
-    }
-    copy.release(); // the stream owns it now
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir.get());
-        if (entry == nullptr) {
-            listing.complete = errno == 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            listing.names.emplace_back(entry->d_name);
-        }
-    }
-    return listing;
 }
 
 struct EntryStatus {
@@ -149,9 +114,6 @@ struct Walk {
     Pass pass;
     const CleaningContext& context;
     CleaningRules rules;
-    // Without root rights the processes of others cannot be looked into, so
-    // only the kernel can tell whether a file is open elsewhere.
-    bool seesEveryProcess = geteuid() == 0;
     EntryStatus top = {};
     std::stop_token stop;
     FolderContents contents = {};
@@ -203,7 +165,7 @@ std::optional<Level> enterFolder(Walk& walk, int parentFd, const char* name, int
         return std::nullopt;
     }
     Level level;
-    Listing listing = listFolder(fd.get());
+    FolderNames listing = readFolderNames(fd.get());
     if (!listing.complete) {
         ++walk.contents.kept.unreadable; // what was not listed stays, whatever it is
         level.allGone = false;
@@ -259,7 +221,10 @@ void visitFile(Walk& walk, Level& level, const std::string& name, const EntrySta
             level.allGone = false;
             return;
         }
-        if (open == OpenElsewhere::Yes || (open == OpenElsewhere::Unknown && !walk.seesEveryProcess)) {
+        // Without root rights the processes of others cannot be looked into,
+        // so only the kernel can tell whether the file is open elsewhere.
+        const bool seesEveryProcess = walk.rules.user == 0;
+        if (open == OpenElsewhere::Yes || (open == OpenElsewhere::Unknown && !seesEveryProcess)) {
             ++walk.contents.kept.filesInUse;
             level.allGone = false;
             return;
@@ -393,28 +358,6 @@ void walkLocation(Walk& walk, UniqueFd top, const std::string& path) {
     walk.complete = false;
 }
 
-// The tmpfiles.d folders, in the order the system reads them; every file is
-// taken, since an exclusion that another file would have overridden can only
-// make cleaning keep more.
-std::vector<CleaningExclusion> systemExclusions() {
-    std::vector<CleaningExclusion> exclusions = builtInExclusions();
-    for (const char* folder :
-         {"/etc/tmpfiles.d", "/run/tmpfiles.d", "/usr/local/lib/tmpfiles.d", "/usr/lib/tmpfiles.d"}) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            if (entry.path().extension() != ".conf") {
-                continue;
-            }
-            std::ifstream file(entry.path());
-            std::ostringstream text;
-            text << file.rdbuf();
-            const auto found = parseTmpfilesExclusions(text.str());
-            exclusions.insert(exclusions.end(), found.begin(), found.end());
-        }
-    }
-    return exclusions;
-}
-
 } // namespace
 
 CleaningContext makeCleaningContext(ProtectedPlaces places, std::chrono::system_clock::time_point now) {
@@ -432,7 +375,8 @@ FolderContents measureFolderContents(const std::string& path, const CleaningCont
         }
         return walk.contents;
     }
-    walkLocation(walk, std::move(top), resolveJunkFolder(path, {}).path);
+    const std::string resolved = pathOfOpenFolder(top.get());
+    walkLocation(walk, std::move(top), resolved);
     return walk.contents;
 }
 
@@ -447,6 +391,7 @@ bool emptyFolder(const std::string& path, const CleaningContext& context, std::s
         return false;
     }
     Walk walk{.pass = Pass::Delete, .context = context, .rules = {geteuid(), context}, .stop = stop};
-    walkLocation(walk, std::move(top), resolveJunkFolder(path, {}).path);
+    const std::string resolved = pathOfOpenFolder(top.get());
+    walkLocation(walk, std::move(top), resolved);
     return walk.complete;
 }

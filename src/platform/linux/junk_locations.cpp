@@ -1,6 +1,7 @@
 #include "platform/linux/junk_locations.h"
 
 #include "platform/junk_files.h"
+#include "platform/linux/junk_rules.h"
 #include "platform/linux/unique_fd.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -136,44 +138,39 @@ std::optional<Refusal> judge(const std::vector<FileIdentity>& chain, const Prote
     }
     const FileIdentity self = chain.front();
     // Being a protected folder, or holding one at any depth.
-    const auto heldBy = [&](const ProtectedFolder& folder) -> std::optional<Refusal> {
-        UniqueFd fd(open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!fd) {
-            return std::nullopt;
-        }
-        const std::vector<FileIdentity> above = folderAndAbove(fd.get());
-        if (std::find(above.begin(), above.end(), self) == above.end()) {
-            return std::nullopt;
-        }
-        return Refusal{.kind = folder.kind, .folder = folder.path, .holds = above.front() != self};
-    };
     for (const auto* list : {&places.held, &places.trees}) {
         for (const ProtectedFolder& folder : *list) {
-            if (auto refusal = heldBy(folder)) {
-                return refusal;
+            const std::optional<OpenedFolder> opened = openToJudge(folder.path);
+            if (!opened) {
+                continue;
+            }
+            const std::vector<FileIdentity> above = folderAndAbove(opened->fd.get());
+            if (std::find(above.begin(), above.end(), self) != above.end()) {
+                return Refusal{.kind = folder.kind, .folder = folder.path, .holds = opened->identity != self};
             }
         }
     }
     // Lying below a system folder, unless in one of its temporary folders:
     // the nearest of them above decides.
+    std::vector<std::optional<FileIdentity>> allowed;
+    for (const std::string& folder : places.allowed) {
+        allowed.push_back(identityOfPath(folder));
+    }
+    std::vector<std::optional<FileIdentity>> trees;
+    for (const ProtectedFolder& tree : places.trees) {
+        trees.push_back(identityOfPath(tree.path));
+    }
     for (const FileIdentity& folder : chain) {
-        for (const std::string& allowed : places.allowed) {
-            if (identityOfPath(allowed) == folder) {
-                return std::nullopt;
-            }
+        if (std::find(allowed.begin(), allowed.end(), folder) != allowed.end()) {
+            return std::nullopt;
         }
-        for (const ProtectedFolder& tree : places.trees) {
-            if (identityOfPath(tree.path) == folder) {
-                return Refusal{.kind = tree.kind, .folder = tree.path, .holds = false};
-            }
+        const auto tree = std::find(trees.begin(), trees.end(), folder);
+        if (tree != trees.end()) {
+            const ProtectedFolder& found = places.trees[static_cast<std::size_t>(tree - trees.begin())];
+            return Refusal{.kind = found.kind, .folder = found.path, .holds = false};
         }
     }
     return std::nullopt;
-}
-
-std::string resolvedPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
 } // namespace
@@ -337,23 +334,44 @@ ProtectedPlaces protectedPlaces(const EnvironmentLookup& getEnvironment) {
     return places;
 }
 
+std::string pathOfOpenFolder(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link, target, sizeof target);
+    return length > 0 && length < static_cast<ssize_t>(sizeof target)
+               ? std::string(target, static_cast<std::size_t>(length))
+               : std::string();
+}
+
+std::vector<CleaningExclusion> systemExclusions() {
+    std::vector<CleaningExclusion> exclusions = builtInExclusions();
+    for (const char* folder :
+         {"/etc/tmpfiles.d", "/run/tmpfiles.d", "/usr/local/lib/tmpfiles.d", "/usr/lib/tmpfiles.d"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().extension() == ".conf") {
+                const auto found = parseTmpfilesExclusions(readWholeFile(entry.path()));
+                exclusions.insert(exclusions.end(), found.begin(), found.end());
+            }
+        }
+    }
+    return exclusions;
+}
+
 std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places) {
     if (auto refusal = judge(folderAndAbove(fd), places)) {
         return refusal;
     }
     // A bind mount hides where its folder really is; it is judged there too.
     struct statx info {};
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length <= 0 || statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &info) != 0 ||
+    const std::string path = pathOfOpenFolder(fd);
+    if (path.empty() || statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &info) != 0 ||
         (info.stx_mask & STATX_MNT_ID) == 0) {
         return std::nullopt;
     }
     const auto behind =
-        pathBehindBindMount(std::string(target, static_cast<std::size_t>(length)), info.stx_mnt_id,
-                            parseMountInfo(readWholeFile("/proc/self/mountinfo")));
+        pathBehindBindMount(path, info.stx_mnt_id, parseMountInfo(readWholeFile("/proc/self/mountinfo")));
     const auto real = behind ? openToJudge(*behind) : std::nullopt;
     if (!real ||
         real->identity != FileIdentity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino}) {
@@ -367,5 +385,5 @@ ResolvedFolder resolveJunkFolder(const std::string& path, const ProtectedPlaces&
     if (!folder) {
         return {.path = path, .refusal = std::nullopt};
     }
-    return {.path = resolvedPath(path), .refusal = judgeOpenFolder(folder->fd.get(), places)};
+    return {.path = pathOfOpenFolder(folder->fd.get()), .refusal = judgeOpenFolder(folder->fd.get(), places)};
 }

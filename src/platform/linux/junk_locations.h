@@ -38,6 +38,15 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 std::optional<std::string> pathBehindBindMount(const std::string& path, std::uint64_t mountId,
                                                const std::vector<MountEntry>& mounts);
 
+// The path of the folder open as `fd`, as the kernel resolved it; empty when
+// it cannot be told.
+std::string pathOfOpenFolder(int fd);
+
+// What the system's cleaner of temporary folders never removes: its
+// built-in exclusions and those of every tmpfiles.d file (an exclusion that
+// another file would override can only make cleaning keep more).
+std::vector<CleaningExclusion> systemExclusions();
+
 // Why the folder open as `fd` may never be emptied, judged on the folder
 // itself and on the folders above it, and where it is a bind mount, on the
 // folder it shows; nothing when it may be.
