@@ -38,6 +38,9 @@ struct AppState {
     // The Cleanup and Ram tabs' own state for the whole run.
     JunkCleaner junkCleaner;
     MemoryPanel memoryPanel;
+    // The user's zoom of the whole interface (Ctrl with plus, minus or 0),
+    // on top of the screen's density; applied between frames.
+    float zoom = 1.0f;
 
     AppState();
 
@@ -52,6 +55,7 @@ struct AppState {
     // per frame between ImGui::NewFrame and ImGui::Render.
     void drawMainWindow(float width, float height);
     void drawNavigationBar(float width);
+    void takeZoomKeys();
     void refreshDriveStatus(const std::string& path);
     // Whether something on screen moves by itself: the Ram gauge gliding
     // towards the load while its tab is shown.

@@ -4,6 +4,8 @@
 #include "app/fonts.h"
 #include "app/frame_pacing.h"
 #include "app/imgui_internals.h"
+#include "app/interface_scale.h"
+#include "app/theme.h"
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
@@ -22,6 +24,31 @@ std::string lastGlfwError() {
     return description != nullptr ? description : "GLFW gave no reason";
 }
 
+// The size the window opens at on the primary monitor, where the window
+// manager puts a new window.
+WindowSize sizeForPrimaryMonitor() {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (monitor == nullptr) {
+        return firstWindowSize(1.0f, 0, 0);
+    }
+    float scale = 1.0f;
+    float unused = 1.0f;
+    glfwGetMonitorContentScale(monitor, &scale, &unused);
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    return firstWindowSize(scale, width, height);
+}
+
+float contentScaleOf(GLFWwindow* window) {
+    float scale = 1.0f;
+    float unused = 1.0f;
+    glfwGetWindowContentScale(window, &scale, &unused);
+    return scale > 0 ? scale : 1.0f;
+}
+
 } // namespace
 
 bool initApplication(GLFWwindow*& window, std::string& failure) {
@@ -31,7 +58,8 @@ bool initApplication(GLFWwindow*& window, std::string& failure) {
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    window = glfwCreateWindow(1200, 800, "Quarvel", nullptr, nullptr);
+    const WindowSize size = sizeForPrimaryMonitor();
+    window = glfwCreateWindow(size.width, size.height, "Quarvel", nullptr, nullptr);
     if (window == nullptr) {
         failure = lastGlfwError();
         glfwTerminate();
@@ -43,7 +71,7 @@ bool initApplication(GLFWwindow*& window, std::string& failure) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr; // nothing is kept between runs
-    ImGui::StyleColorsDark();
+    applyTheme(contentScaleOf(window));
     loadFonts();
 
     ImGui_ImplGlfw_InitForOpenGL(window, true);
@@ -93,8 +121,20 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
     int lastWidth = 0;
     int lastHeight = 0;
     AppState::BackgroundWork lastWork = app.backgroundWork();
+    float contentScale = contentScaleOf(window);
+    float zoom = app.zoom;
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
+        // The window moved to a screen of another density, or the user zoomed.
+        bool changed = false;
+        if (contentScaleOf(window) != contentScale || app.zoom != zoom) {
+            contentScale = contentScaleOf(window);
+            zoom = app.zoom;
+            applyTheme(contentScale, zoom);
+            changed = true;
+        }
+        // Characters that the last frame showed as boxes, now from the system's fonts.
+        changed = addWantedSystemFaces() || changed;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         if (inputQueued()) {
@@ -116,7 +156,7 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         // With nothing moving on screen the loop waits for input, a worker's
         // news or the next refresh of the drive figures instead of drawing again.
         const AppState::BackgroundWork work = app.backgroundWork();
-        if (width != lastWidth || height != lastHeight || work != lastWork) {
+        if (changed || width != lastWidth || height != lastHeight || work != lastWork) {
             framesSinceChange = 0;
         }
         lastWidth = width;

@@ -5,8 +5,9 @@
 struct GLFWwindow;
 struct AppState;
 
-// Opens the 1200x800 "Quarvel" window with an OpenGL 3.0 context and sets up
-// Dear ImGui on it. Fills `window` and returns true when all is ready; on
+// Opens the "Quarvel" window with an OpenGL 3.0 context, 1200x800 at the
+// screen's density or as much of that as the screen has room for, and sets
+// up Dear ImGui on it, in the program's look and font. Fills `window` and returns true when all is ready; on
 // false nothing is left to tear down, and `failure` holds GLFW's description
 // of why the window could not be opened.
 bool initApplication(GLFWwindow*& window, std::string& failure);

@@ -2,9 +2,9 @@
 
 // The few things the frame loop and the font set-up need from Dear ImGui's
 // internal header: whether input waits to be taken in, whether Dear ImGui
-// has frames of its own still to play out, and the interface through which a
-// font asks a source for its glyphs. Kept here, in one place, so that a Dear
-// ImGui upgrade that moves any of it breaks one file.
+// has frames of its own still to play out, the interface through which a
+// font asks a source for its glyphs, and the dropping of a font's baked sizes. Kept here, in one place, so
+// that a Dear ImGui upgrade that moves any of it breaks one file.
 
 #include "imgui.h"
 #include "imgui_internal.h"
@@ -50,4 +50,10 @@ inline ImFontLoader makeGlyphSource(const char* name, GlyphContains contains, Gl
     loader.FontSrcContainsGlyph = contains;
     loader.FontBakedLoadGlyph = load;
     return loader;
+}
+
+// Drops every baked size of the font, so that each is made again from the
+// font's sources as they are now. Between frames only.
+inline void discardBakedSizes(ImFontAtlas& atlas, ImFont& font) {
+    ImFontAtlasFontDiscardBakes(&atlas, &font, 0);
 }

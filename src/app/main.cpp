@@ -1,7 +1,6 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/command_line.h"
-#include "app/theme.h"
 #include "common/version.h"
 
 #include <cstdio>
@@ -32,7 +31,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarvel: cannot open a window: %s\n", failure.c_str());
         return -1;
     }
-    applyTheme();
     // Built after the GUI and destroyed after its shutdown; its workers are
     // stopped and waited for before the GUI goes.
     AppState app;

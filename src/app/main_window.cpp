@@ -2,6 +2,7 @@
 // rest of AppState is in app_state.cpp.
 
 #include "app/app_state.h"
+#include "app/interface_scale.h"
 #include "imgui.h"
 
 #include <GLFW/glfw3.h>
@@ -22,6 +23,7 @@ void AppState::drawMainWindow(GLFWwindow* window) {
 
 void AppState::drawMainWindow(float width, float height) {
     refreshDriveStatus(scanRoot);
+    takeZoomKeys();
 
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_None, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_None);
@@ -54,6 +56,23 @@ void AppState::drawMainWindow(float width, float height) {
         break;
     }
     ImGui::End();
+}
+
+// Plus is shifted on many layouts, so Ctrl is the one modifier asked for.
+void AppState::takeZoomKeys() {
+    if (!ImGui::GetIO().KeyCtrl) {
+        return;
+    }
+    const auto pressed = [](ImGuiKey main, ImGuiKey keypad) {
+        return ImGui::IsKeyPressed(main, false) || ImGui::IsKeyPressed(keypad, false);
+    };
+    if (pressed(ImGuiKey_Equal, ImGuiKey_KeypadAdd)) {
+        zoom = zoomStep(zoom, +1);
+    } else if (pressed(ImGuiKey_Minus, ImGuiKey_KeypadSubtract)) {
+        zoom = zoomStep(zoom, -1);
+    } else if (pressed(ImGuiKey_0, ImGuiKey_Keypad0)) {
+        zoom = zoomStep(zoom, 0);
+    }
 }
 
 void AppState::drawNavigationBar(float width) {

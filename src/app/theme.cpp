@@ -2,8 +2,11 @@
 
 #include "imgui.h"
 
-void applyTheme() {
-    ImGuiStyle& style = ImGui::GetStyle();
+namespace {
+
+ImGuiStyle themedStyle() {
+    ImGuiStyle style;
+    ImGui::StyleColorsDark(&style);
     style.WindowRounding = 4.0f;
     style.WindowBorderSize = 0.0f;
     style.ChildRounding = 4.0f;
@@ -34,4 +37,16 @@ void applyTheme() {
     colors[ImGuiCol_HeaderHovered] = ImVec4(0.25f, 0.50f, 0.85f, 0.70f);
     colors[ImGuiCol_HeaderActive] = ImVec4(0.25f, 0.55f, 0.95f, 1.00f);
     colors[ImGuiCol_Separator] = ImVec4(0.25f, 0.25f, 0.30f, 1.00f);
+    return style;
+}
+
+} // namespace
+
+void applyTheme(float contentScale, float zoom) {
+    ImGuiStyle& style = ImGui::GetStyle();
+    // From the unscaled look each time, so that scales never compound.
+    style = themedStyle();
+    style.ScaleAllSizes(contentScale * zoom);
+    style.FontScaleDpi = contentScale;
+    style.FontScaleMain = zoom;
 }

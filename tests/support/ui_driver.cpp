@@ -82,7 +82,6 @@ UiDriver::UiDriver(float width, float height) : width_(width), height_(height) {
     // A misuse of Dear ImGui fails the test that caused it instead of aborting the run.
     io.ConfigErrorRecoveryEnableAssert = false;
     io.ConfigErrorRecoveryEnableDebugLog = false;
-    ImGui::StyleColorsDark();
     applyTheme();
     loadFonts();
     context_->TestEngine = this;
@@ -121,6 +120,8 @@ void UiDriver::frame(const std::function<void()>& draw) {
     io.DisplaySize = ImVec2(width_, height_);
     io.DeltaTime = 1.0f / 60.0f;
     pendingItems_.clear();
+    // As the frame loop does: characters the last frame lacked, from the system's fonts.
+    addWantedSystemFaces();
     ImGui::NewFrame();
     if (textCapture_) {
         // Depth 0: logging must not open tree nodes the user has not opened.
@@ -177,7 +178,28 @@ void UiDriver::frame(const std::function<void()>& draw) {
 }
 
 void UiDriver::frame(AppState& app) {
+    // As the frame loop does: the zoom asked for in the last frame applies from this one.
+    if (ImGui::GetStyle().FontScaleMain != app.zoom) {
+        applyTheme(ImGui::GetStyle().FontScaleDpi, app.zoom);
+    }
     frame([&] { app.drawMainWindow(width_, height_); });
+}
+
+void UiDriver::pressKeys(AppState& app, ImGuiKeyChord chord) {
+    const auto send = [chord](bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        for (const ImGuiKey modifier : {ImGuiMod_Ctrl, ImGuiMod_Shift, ImGuiMod_Alt, ImGuiMod_Super}) {
+            if ((chord & modifier) != 0) {
+                io.AddKeyEvent(modifier, down);
+            }
+        }
+        io.AddKeyEvent(static_cast<ImGuiKey>(chord & ~ImGuiMod_Mask_), down);
+    };
+    ImGui::SetCurrentContext(context_);
+    send(true);
+    frame(app);
+    send(false);
+    frame(app);
 }
 
 void UiDriver::frames(AppState& app, int count) {

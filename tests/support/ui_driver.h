@@ -52,6 +52,9 @@ class UiDriver {
     // Clicks the centre of the item labelled `label` in the last frame.
     void clickItem(AppState& app, std::string_view label);
     void doubleClick(AppState& app, ImVec2 position);
+    // Presses the keys of `chord` (modifiers and one key) in one frame and
+    // releases them in the next.
+    void pressKeys(AppState& app, ImGuiKeyChord chord);
 
     // Text capture is on unless switched off. While it is on, Dear ImGui clips
     // nothing (list clippers submit every item), so tests of clipping switch it off.

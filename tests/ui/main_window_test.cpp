@@ -311,4 +311,37 @@ TEST(MainWindowTest, EveryWorkerBringsItsNewsToTheOneHandler) {
     EXPECT_FALSE(app.memoryPanel.hasNews);
 }
 
+// Ctrl with plus or minus makes the whole interface larger or smaller, text
+// and controls alike, from the next frame on; Ctrl with 0 gives it back its
+// size. The key alone is no zoom.
+TEST(MainWindowTest, CtrlWithPlusMinusOrZeroZoomsTheWholeInterface) {
+    UiDriver ui;
+    AppState app;
+    ui.frames(app, 2);
+    const auto buttonSize = [&] { return ui.item("Folders").max - ui.item("Folders").min; };
+    const ImVec2 button = buttonSize();
+    const auto textSize = [&] {
+        float size = 0;
+        ui.frame([&] { size = ImGui::GetFontSize(); });
+        return size;
+    };
+    const float text = textSize();
+    struct Step {
+        ImGuiKeyChord keys;
+        float zoom;
+    };
+    for (const Step& step :
+         {Step{ImGuiMod_Ctrl | ImGuiKey_Equal, 1.1f}, Step{ImGuiMod_Ctrl | ImGuiKey_KeypadAdd, 1.25f},
+          Step{ImGuiKey_Equal, 1.25f}, Step{ImGuiMod_Ctrl | ImGuiKey_Minus, 1.1f},
+          Step{ImGuiMod_Ctrl | ImGuiKey_0, 1.0f}, Step{ImGuiMod_Ctrl | ImGuiKey_Minus, 0.9f}}) {
+        ui.pressKeys(app, step.keys);
+        ui.frames(app, 2);
+        EXPECT_FLOAT_EQ(app.zoom, step.zoom);
+        EXPECT_NEAR(buttonSize().x, button.x * step.zoom, 1.0f);
+        EXPECT_NEAR(buttonSize().y, button.y * step.zoom, 1.0f);
+        // Dear ImGui draws text at whole pixel sizes.
+        EXPECT_NEAR(textSize(), text * step.zoom, 1.0f);
+    }
+}
+
 } // namespace
