@@ -3,6 +3,7 @@
 
 #include "app/app_state.h"
 #include "app/interface_scale.h"
+#include "app/ui_scale.h"
 #include "imgui.h"
 
 #include <GLFW/glfw3.h>
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr ImVec4 activeTabColor{0.25f, 0.55f, 0.95f, 1.00f};
-constexpr float navigationBarHeight = 58;
+constexpr float navigationBarHeight = 58; // at 100 %, like every size below
 
 } // namespace
 
@@ -31,8 +32,8 @@ void AppState::drawMainWindow(float width, float height) {
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus);
     drawNavigationBar(width);
-    ImGui::SetCursorPosY(navigationBarHeight);
-    const float tabHeight = height - navigationBarHeight;
+    ImGui::SetCursorPosY(scaled(navigationBarHeight));
+    const float tabHeight = height - scaled(navigationBarHeight);
     switch (activeTab) {
     case Tab::Overview:
         drawOverviewTab(width, tabHeight);
@@ -76,9 +77,9 @@ void AppState::takeZoomKeys() {
 }
 
 void AppState::drawNavigationBar(float width) {
-    ImGui::SetCursorPos(ImVec2(12, 14));
+    ImGui::SetCursorPos(scaled(ImVec2(12, 14)));
     ImGui::Text("Quarvel");
-    ImGui::SameLine(width * 0.5f - 200, -1);
+    ImGui::SameLine(width * 0.5f - scaled(200), -1);
     for (int i = 0; i < tabCount; ++i) {
         const auto tab = static_cast<Tab>(i);
         // Push and pop hang on the same reading, so they pair even when this
@@ -87,14 +88,14 @@ void AppState::drawNavigationBar(float width) {
         if (marked) {
             ImGui::PushStyleColor(ImGuiCol_Button, activeTabColor);
         }
-        if (ImGui::Button(tabLabel(tab), ImVec2(100, 28))) {
+        if (ImGui::Button(tabLabel(tab), scaled(ImVec2(100, 28)))) {
             activeTab = tab;
         }
         if (marked) {
             ImGui::PopStyleColor(1);
         }
         if (i + 1 < tabCount) {
-            ImGui::SameLine(0, 6);
+            ImGui::SameLine(0, scaled(6));
         }
     }
     ImGui::Separator();

@@ -1,5 +1,7 @@
 #include "app/app_state.h"
+#include "app/one_line_text.h"
 #include "app/ui_colors.h"
+#include "app/ui_scale.h"
 #include "common/format_size.h"
 #include "imgui.h"
 #include "tools/junk_cleaner.h"
@@ -9,7 +11,7 @@ namespace {
 constexpr ImVec4 nameColor{0.90f, 0.90f, 0.90f, 1.00f};
 constexpr ImVec4 sizeColor{0.90f, 0.50f, 0.30f, 1.00f};
 constexpr ImVec4 cleanButtonColor{0.70f, 0.20f, 0.15f, 1.00f};
-constexpr ImVec2 cleanButtonSize{160, 28};
+constexpr ImVec2 cleanButtonSize{160, 28}; // at 100 %
 
 const char* activityText(JunkActivity activity) {
     return activity == JunkActivity::Deleting ? "Deleting..." : "Measuring...";
@@ -30,7 +32,7 @@ void drawLocationRows(JunkCleaner& cleaner, float width) {
         ImGui::PopID();
         ImGui::SameLine(0, -1);
         ImGui::TextColored(nameColor, "%s", location.name.c_str());
-        ImGui::SameLine(width - 200, -1);
+        ImGui::SameLine(width - scaled(200), -1);
         if (location.refusal) {
             ImGui::TextColored(toImVec4(hintColor), "-");
         } else if (location.activity == JunkActivity::Idle) {
@@ -38,10 +40,10 @@ void drawLocationRows(JunkCleaner& cleaner, float width) {
         } else {
             ImGui::TextColored(toImVec4(hintColor), "%s", activityText(location.activity));
         }
-        ImGui::Text("   %s", location.path.c_str());
+        drawOneLine("   ", location.path, ImGui::GetContentRegionAvail().x, Keep::End);
         if (location.refusal) {
-            ImGui::TextColored(toImVec4(hintColor), "   %s",
-                               refusalText(*location.refusal, location.path).c_str());
+            drawOneLine("   ", refusalText(*location.refusal, location.path),
+                        ImGui::GetContentRegionAvail().x, Keep::Start, toImVec4(hintColor));
         }
         if (location.cleaned && location.activity == JunkActivity::Idle) {
             if (const std::string freed = freedSpaceText(location); !freed.empty()) {
@@ -63,12 +65,12 @@ void drawConfirmation(JunkCleaner& cleaner, std::uint64_t total) {
     // An em dash, spelled in UTF-8 as Dear ImGui reads text whatever the compiler's character set.
     ImGui::Text("Total: %s  \xE2\x80\x94  Are you sure?", formatSize(total).c_str());
     ImGui::Spacing();
-    if (ImGui::Button("Yes, Delete", ImVec2(120, 0))) {
+    if (ImGui::Button("Yes, Delete", ImVec2(scaled(120), 0))) {
         cleanSelectedLocations(cleaner); // runs on after the modal has closed
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine(0, -1);
-    if (ImGui::Button("Cancel", ImVec2(120, 0))) {
+    if (ImGui::Button("Cancel", ImVec2(scaled(120), 0))) {
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
@@ -94,7 +96,7 @@ void AppState::drawCleanupTab(float width, float) {
     // total and the button), so the tab fills the window exactly, however the
     // text above it wraps.
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
-    const float footerHeight = spacing + spacing + spacing + cleanButtonSize.y;
+    const float footerHeight = spacing + spacing + spacing + scaled(cleanButtonSize.y);
     ImGui::BeginChild("##junk", ImVec2(0, -footerHeight), ImGuiChildFlags_None, ImGuiWindowFlags_None);
     drawLocationRows(cleaner, width);
     ImGui::EndChild();
@@ -110,7 +112,7 @@ void AppState::drawCleanupTab(float width, float) {
         ImGui::BeginDisabled(true);
     }
     ImGui::PushStyleColor(ImGuiCol_Button, cleanButtonColor);
-    if (ImGui::Button("Clean Selected", cleanButtonSize)) {
+    if (ImGui::Button("Clean Selected", scaled(cleanButtonSize))) {
         // The confirmation opens once the ticked locations are measured
         // anew, so that it states what would be deleted now.
         cleanConfirmRequested = true;

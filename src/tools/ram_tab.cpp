@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "app/ui_scale.h"
 #include "imgui.h"
 #include "platform/wording.h"
 #include "tools/memory_panel.h"
@@ -27,9 +28,9 @@ void drawFigures(const MemoryFigures& figures, MemoryPanel& panel) {
     ImGui::Spacing();
     ImGui::Spacing();
 
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 5));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, scaled(ImVec2(10, 5)));
     ImGui::BeginDisabled(trimRunning(panel));
-    if (ImGui::Button("Clean Ram", ImVec2(150, 40))) {
+    if (ImGui::Button("Clean Ram", scaled(ImVec2(150, 40)))) {
         startWorkingSetTrim(panel);
     }
     ImGui::EndDisabled();
@@ -41,14 +42,16 @@ void drawGauge(float smoothedLoad) {
     ImGui::BeginGroup();
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const ImVec2 top = ImGui::GetCursorScreenPos();
-    const ImVec2 bottom = top + ImVec2(gaugeWidth, gaugeHeight);
+    const ImVec2 size = scaled(ImVec2(gaugeWidth, gaugeHeight));
+    const ImVec2 bottom = top + size;
+    const float rounding = scaled(5);
     const GaugeColor fill = gaugeFillColor(smoothedLoad);
-    drawList->AddRectFilled(top, bottom, IM_COL32(40, 40, 40, 255), 5, 0);
-    drawList->AddRectFilled(ImVec2(top.x, bottom.y - gaugeFillHeight(smoothedLoad)), bottom,
-                            IM_COL32(fill.r, fill.g, fill.b, 255), 5, 0);
-    drawList->AddRect(top, bottom, IM_COL32(200, 200, 200, 255), 5, 0, 2);
-    ImGui::Dummy(ImVec2(gaugeWidth, gaugeHeight));
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10);
+    drawList->AddRectFilled(top, bottom, IM_COL32(40, 40, 40, 255), rounding, 0);
+    drawList->AddRectFilled(ImVec2(top.x, bottom.y - scaled(gaugeFillHeight(smoothedLoad))), bottom,
+                            IM_COL32(fill.r, fill.g, fill.b, 255), rounding, 0);
+    drawList->AddRect(top, bottom, IM_COL32(200, 200, 200, 255), rounding, 0, scaled(2));
+    ImGui::Dummy(size);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + scaled(10));
     ImGui::Text("%.1f%%", smoothedLoad);
     ImGui::EndGroup();
 }
@@ -74,8 +77,8 @@ void AppState::drawRamTab(float, float) {
     MemoryPanel& panel = memoryPanel;
     const MemoryFigures figures = updateMemoryPanel(panel);
     drawFigures(figures, panel);
-    ImGui::SameLine(0, 50);
+    ImGui::SameLine(0, scaled(50));
     drawGauge(panel.smoothedLoad);
-    ImGui::SameLine(0, 50);
+    ImGui::SameLine(0, scaled(50));
     drawExplanation();
 }

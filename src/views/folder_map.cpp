@@ -2,6 +2,7 @@
 
 #include "common/format_size.h"
 #include "common/text_shortening.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 
@@ -10,6 +11,8 @@ namespace {
 constexpr float descentLimit = 4;
 constexpr float drawLimit = 2;
 constexpr float smallestFraction = 0.001f;
+// The label's distance from the rectangle's left and right edges, at 100 %.
+constexpr float labelMargin = 4;
 
 std::uint8_t fillComponent(float component, bool hovered) {
     const int value = static_cast<int>(component * 255.0f);
@@ -19,7 +22,8 @@ std::uint8_t fillComponent(float component, bool hovered) {
     return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<float>(value) * 1.3f), 255));
 }
 
-void collectChildRects(const FolderNode& node, const MapRectangles& rectangles, std::vector<MapRect>& rects) {
+void collectChildRects(const FolderNode& node, const MapRectangles& rectangles,
+                       const MapLabelMeasure& measure, std::vector<MapRect>& rects) {
     for (const auto& child : node.children) {
         if (child == nullptr) {
             continue;
@@ -28,12 +32,12 @@ void collectChildRects(const FolderNode& node, const MapRectangles& rectangles, 
         if (!isDrawnOnMap(r)) {
             continue;
         }
-        const MapLabel label = mapLabelFor(r.width, r.height);
+        const MapLabel label = mapLabelFor(r.width, r.height, measure.scale);
         rects.push_back(
             MapRect{r.x, r.y, r.width, r.height, dominantCategory(*child), label,
-                    label != MapLabel::None ? mapLabelText(child->name) : std::string(),
+                    label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
                     label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
-        collectChildRects(*child, rectangles, rects);
+        collectChildRects(*child, rectangles, measure, rects);
     }
 }
 
@@ -120,34 +124,35 @@ MapColor folderFillColor(CategoryId category, bool hovered) {
                     fillComponent(color.b, hovered), static_cast<std::uint8_t>(hovered ? 220 : 180)};
 }
 
-MapLabel mapLabelFor(float width, float height) {
-    if (width <= 60 || height <= 20) {
+MapLabel mapLabelFor(float width, float height, float scale) {
+    if (width <= 60 * scale || height <= 20 * scale) {
         return MapLabel::None;
     }
-    return height > 36 ? MapLabel::NameAndSize : MapLabel::Name;
+    return height > 36 * scale ? MapLabel::NameAndSize : MapLabel::Name;
 }
 
-std::string mapLabelText(const std::string& name) {
-    return shortenKeepingStart(name, 20);
+std::string mapLabelText(const std::string& name, float width, const MapLabelMeasure& measure) {
+    return fitKeepingStart(printable(name), width - 2 * labelMargin * measure.scale, measure.width);
 }
 
-std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles) {
+std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles,
+                                     const MapLabelMeasure& measure) {
     std::vector<MapRect> rects;
     if (node != nullptr) {
-        collectChildRects(*node, rectangles, rects);
+        collectChildRects(*node, rectangles, measure, rects);
     }
     return rects;
 }
 
 void FolderMap::update(const FolderNode& root, float x, float y, float width, float height,
-                       ChildOrders& orders) {
-    const std::array<float, 4> area{x, y, width, height};
-    if (laidOut_ && area == area_) {
+                       ChildOrders& orders, const MapLabelMeasure& measure) {
+    const std::array<float, 5> areaAndScale{x, y, width, height, measure.scale};
+    if (laidOut_ && areaAndScale == areaAndScale_) {
         return;
     }
     layoutFolderMap(&root, x, y, width, height, orders, rectangles_);
-    rects_ = collectMapRects(&root, rectangles_);
-    area_ = area;
+    rects_ = collectMapRects(&root, rectangles_, measure);
+    areaAndScale_ = areaAndScale;
     laidOut_ = true;
 }
 

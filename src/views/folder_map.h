@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text_shortening.h"
 #include "scan/scan_records.h"
 #include "views/child_order.h"
 
@@ -64,38 +65,54 @@ MapColor folderFillColor(CategoryId category, bool hovered);
 
 enum class MapLabel { None, Name, NameAndSize };
 
-// What a rectangle of this size has room for.
-MapLabel mapLabelFor(float width, float height);
+// How the map's labels are measured: the interface's scale, by which the
+// room a label needs and its distance from the rectangle's edges grow, and
+// the width of a text in the font they are drawn in.
+struct MapLabelMeasure {
+    float scale = 1;
+    TextWidth width;
+};
 
-// The name as the map writes it: at most 20 bytes.
-std::string mapLabelText(const std::string& name);
+// What a rectangle of this size has room for at this interface scale.
+MapLabel mapLabelFor(float width, float height, float scale);
+
+// The name as the map writes it in a rectangle `width` wide: on one line, as
+// printable() shows it, and its start only, ending in an ellipsis, when it
+// does not fit between the label's margins.
+std::string mapLabelText(const std::string& name, float width, const MapLabelMeasure& measure);
 
 // One rectangle the map paints, with all that painting it needs.
 struct MapRect {
     float x, y, width, height;
     CategoryId category; // the dominant one
     MapLabel label;
-    std::string name; // shortened
+    std::string name; // as mapLabelText writes it
     std::string size; // formatted, when the label has a size line
 };
 
 // The rectangles that paint the descendants of `node`, in painting order: the
 // children in stored order, each folder before its subfolders, leaving out a
-// rectangle under 2 pixels together with everything inside it.
-std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles);
+// rectangle under 2 pixels together with everything inside it. Only the
+// names of rectangles with a label are measured.
+std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles,
+                                     const MapLabelMeasure& measure);
 
 // Paints the rectangles into the current window's draw list, so the window
-// clips them; those containing the mouse are brightened.
-void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY);
+// clips them; those containing the mouse are brightened. The labels stand
+// off the edges by margins that grow with the interface's scale.
+void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY, float scale);
 
 // The map of one published tree as the Overview shows it in every frame. The
-// layout is a function of the tree and the area alone, and a published tree
-// never changes, so it is computed again only when the area changes; every
-// frame still paints and hit-tests the same rectangles it would. The owner
-// clears it before showing another tree. UI thread only.
+// layout and its labels are a function of the tree, the area and the
+// interface's scale alone, and a published tree never changes, so they are
+// computed again only when the area or the scale changes; every frame still
+// paints and hit-tests the same rectangles it would. The owner clears it
+// before showing another tree, or when the font changes at the same scale.
+// UI thread only.
 class FolderMap {
   public:
-    void update(const FolderNode& root, float x, float y, float width, float height, ChildOrders& orders);
+    void update(const FolderNode& root, float x, float y, float width, float height, ChildOrders& orders,
+                const MapLabelMeasure& measure);
     const std::vector<MapRect>& rects() const { return rects_; }
     const FolderNode* folderAt(const FolderNode& root, float x, float y) const {
         return findFolderAt(&root, x, y, rectangles_);
@@ -105,7 +122,7 @@ class FolderMap {
 
   private:
     MapRectangles rectangles_;
-    std::array<float, 4> area_{};
+    std::array<float, 5> areaAndScale_{};
     bool laidOut_ = false;
     std::vector<MapRect> rects_;
 };

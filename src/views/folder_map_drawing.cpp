@@ -9,7 +9,9 @@ constexpr ImU32 sizeColor = IM_COL32(160, 165, 190, 255);
 
 } // namespace
 
-void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY) {
+void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY, float scale) {
+    const ImVec2 nameOffset(4 * scale, 4 * scale);
+    const ImVec2 sizeOffset(4 * scale, 18 * scale);
     ImDrawList& drawList = *ImGui::GetWindowDrawList();
     for (const MapRect& rect : rects) {
         const ImVec2 min(rect.x, rect.y);
@@ -19,11 +21,11 @@ void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY
         drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), 2.0f, 0);
         drawList.AddRect(min, max, borderColor, 2.0f, 0, 1.0f);
         if (rect.label != MapLabel::None) {
-            drawList.AddText(min + ImVec2(4, 4), nameColor, rect.name.c_str(),
+            drawList.AddText(min + nameOffset, nameColor, rect.name.c_str(),
                              rect.name.c_str() + rect.name.size());
         }
         if (rect.label == MapLabel::NameAndSize) {
-            drawList.AddText(min + ImVec2(4, 18), sizeColor, rect.size.c_str(),
+            drawList.AddText(min + sizeOffset, sizeColor, rect.size.c_str(),
                              rect.size.c_str() + rect.size.size());
         }
     }

@@ -1,5 +1,7 @@
 #include "app/app_state.h"
+#include "app/one_line_text.h"
 #include "app/ui_colors.h"
+#include "app/ui_scale.h"
 #include "common/format_size.h"
 #include "imgui.h"
 #include "platform/shell.h"
@@ -13,6 +15,9 @@ namespace {
 constexpr ImVec4 treeSizeColor{0.6f, 0.8f, 0.6f, 1.0f};
 constexpr ImVec4 barColor{0.25f, 0.55f, 0.95f, 0.80f};
 constexpr std::size_t largestShown = 20;
+// The room kept for the sizes at the right of the rows, at 100 %.
+constexpr float treeSizeWidth = 80;
+constexpr float detailsSizeWidth = 70;
 
 // Lists the rows of the children of `parent` and, below each open one, its own.
 // Each row's tree node id is its name hashed onto the id of the node above.
@@ -50,6 +55,17 @@ int pushAncestors(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& r
     return static_cast<int>(chain.size());
 }
 
+// The width a row's name may take before its size. An open node indents
+// what follows it, which moves its size one indent to the left; whether this
+// frame's click opens the node is known only once it is drawn, so the name
+// always stops short of where an open node's size stands.
+float treeNameRoom() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float sizeStart = ImGui::GetContentRegionAvail().x - style.IndentSpacing - scaled(treeSizeWidth);
+    const float nameStart = ImGui::GetCursorPosX() + ImGui::GetTreeNodeToLabelSpacing();
+    return sizeStart - nameStart - style.ItemSpacing.x;
+}
+
 // Draws one row; returns whether its node was opened or closed by this frame's click.
 bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& selection) {
     const std::shared_ptr<FolderNode>& node = *row.folder;
@@ -60,11 +76,13 @@ bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& sel
     if (node->children.empty()) {
         flags |= ImGuiTreeNodeFlags_Leaf;
     }
-    const bool open = drawTreeNode(row.id, flags, node->name);
+    const OneLine name = oneLine(node->name, treeNameRoom(), Keep::Start);
+    const bool open = drawTreeNode(row.id, flags, name.shown);
+    tooltipWhenCut(name, node->name);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         selection = node;
     }
-    ImGui::SameLine(ImGui::GetContentRegionAvail().x - 80, -1);
+    ImGui::SameLine(ImGui::GetContentRegionAvail().x - scaled(treeSizeWidth), -1);
     ImGui::TextColored(treeSizeColor, "%s", formatSize(node->totalSize).c_str());
     if (open) {
         ImGui::TreePop();
@@ -112,7 +130,7 @@ void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& roo
 void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER DETAILS");
     ImGui::Spacing();
-    ImGui::Text("Path:        %s", folder.path().c_str());
+    drawOneLine("Path:        ", folder.path(), ImGui::GetContentRegionAvail().x, Keep::End);
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
     ImGui::Text("Files:       %zu", static_cast<std::size_t>(folder.fileCount));
     ImGui::Text("Subfolders:  %zu", folder.children.size());
@@ -131,15 +149,17 @@ void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
                                    ? static_cast<float>(static_cast<double>(child.totalSize) /
                                                         static_cast<double>(folder.totalSize))
                                    : 0.0f;
-        ImGui::Text("%s", child.name.c_str());
-        ImGui::SameLine(ImGui::GetContentRegionAvail().x - 70, -1);
+        const float sizeStart = ImGui::GetContentRegionAvail().x - scaled(detailsSizeWidth);
+        drawOneLine("", child.name, sizeStart - ImGui::GetCursorPosX() - ImGui::GetStyle().ItemSpacing.x,
+                    Keep::Start);
+        ImGui::SameLine(sizeStart, -1);
         ImGui::Text("%s", formatSize(child.totalSize).c_str());
         ImGui::PushStyleColor(ImGuiCol_PlotHistogram, barColor);
-        ImGui::ProgressBar(fraction, ImVec2(-1, 6), "");
+        ImGui::ProgressBar(fraction, ImVec2(-1, scaled(6)), "");
         ImGui::PopStyleColor(1);
     }
     ImGui::Spacing();
-    if (ImGui::Button(openInFileManagerText(), ImVec2(160, 28))) {
+    if (ImGui::Button(openInFileManagerText(), scaled(ImVec2(160, 28)))) {
         openFolderInExplorer(folder.path());
     }
 }
@@ -153,14 +173,15 @@ void AppState::drawFoldersTab(float width, float height) {
         ImGui::TextColored(toImVec4(hintColor), "Start a scan from the Overview tab first.");
         return;
     }
-    ImGui::BeginChild("##tree", ImVec2(width * 0.5f - 8, height - 8), ImGuiChildFlags_Borders, 0);
+    ImGui::BeginChild("##tree", ImVec2(width * 0.5f - scaled(8), height - scaled(8)), ImGuiChildFlags_Borders,
+                      0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
     ImGui::Spacing();
     drawFolderTree(views.tree, views.orders, *root, views.selectedFolder);
     ImGui::EndChild();
 
-    ImGui::SameLine(0, 8);
-    ImGui::BeginChild("##detail", ImVec2(0, height - 8), ImGuiChildFlags_Borders, 0);
+    ImGui::SameLine(0, scaled(8));
+    ImGui::BeginChild("##detail", ImVec2(0, height - scaled(8)), ImGuiChildFlags_Borders, 0);
     if (const auto selected = views.selectedFolder.lock()) {
         drawFolderDetails(views.orders, *selected);
     } else {

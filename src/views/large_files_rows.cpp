@@ -1,12 +1,6 @@
 #include "views/large_files_rows.h"
 
-#include "common/text_shortening.h"
-
 #include <array>
-
-std::string largeFilePathText(const std::string& path) {
-    return shortenKeepingEnd(path, 70);
-}
 
 const char* largeFileCategoryText(CategoryId category) {
     static constexpr std::array<const char*, categoryCount> texts{"Application", "Media", "Document", "Junk",

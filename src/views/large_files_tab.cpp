@@ -1,6 +1,9 @@
 #include "app/app_state.h"
+#include "app/one_line_text.h"
 #include "app/ui_colors.h"
+#include "app/ui_scale.h"
 #include "common/format_size.h"
+#include "common/utf8.h"
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/wording.h"
@@ -18,7 +21,7 @@ constexpr ImVec4 sizeColor{0.6f, 0.9f, 0.6f, 1.0f};
 // widths change (the first frame, a resized window) the columns are begun once
 // more at the new widths, and no cell is cut off in this frame.
 void beginColumns(float width) {
-    const float widths[] = {width - 260, 110, 110};
+    const float widths[] = {width - scaled(260), scaled(110), scaled(110)};
     ImGui::Columns(3, "largecols", true);
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
@@ -45,7 +48,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
     }
     ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", files.size());
     ImGui::Spacing();
-    ImGui::BeginChild("##large", ImVec2(0, height - 50), ImGuiChildFlags_Borders, 0);
+    ImGui::BeginChild("##large", ImVec2(0, height - scaled(50)), ImGuiChildFlags_Borders, 0);
     beginColumns(width);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FILE PATH");
     ImGui::NextColumn();
@@ -57,12 +60,15 @@ void AppState::drawLargeFilesTab(float width, float height) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const LargeFileEntry& file = files[i];
         ImGui::PushID(static_cast<int>(i));
-        ImGui::TextColored(pathColor, "%s", largeFilePathText(file.path).c_str());
+        const OneLine path = oneLine(file.path, ImGui::GetContentRegionAvail().x, Keep::End);
+        ImGui::PushStyleColor(ImGuiCol_Text, pathColor);
+        ImGui::TextUnformatted(path.shown.data(), path.shown.data() + path.shown.size());
+        ImGui::PopStyleColor(1);
         if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
             selectFileInExplorer(file.path);
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), file.path.c_str());
+            ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), printable(file.path).c_str());
         }
         ImGui::PopID();
         ImGui::NextColumn();

@@ -1,6 +1,7 @@
 #include "views/overview_figures.h"
 
 #include "common/text_shortening.h"
+#include "common/utf8.h"
 #include "platform/wording.h"
 #include "scan/scan_state.h"
 
@@ -33,10 +34,6 @@ float categoryBarFraction(std::uint64_t categoryBytes, float usedGb) {
     return std::min(gb / usedGb, 1.0f);
 }
 
-std::string scanningPathText(const std::string& statusText) {
-    return shortenKeepingEnd(statusText, 45);
-}
-
 std::string percentText(float percent) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f%%", percent);
@@ -51,5 +48,5 @@ std::string scanButtonLabel(const std::string& rootPath, const std::string& syst
     if (rootPath == systemDrive) {
         return scanButtonText(rootPath);
     }
-    return "Scan " + scanningPathText(rootPath);
+    return "Scan " + shortenKeepingEnd(printable(rootPath), 45);
 }

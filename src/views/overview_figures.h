@@ -19,9 +19,6 @@ float scanProgressFraction(std::uint64_t bytesScanned, float usedGb);
 // space is not known.
 float categoryBarFraction(std::uint64_t categoryBytes, float usedGb);
 
-// The current path as the scanning view shows it: at most 45 bytes.
-std::string scanningPathText(const std::string& statusText);
-
 // A percentage as the bars' overlays print it, "42.0%".
 std::string percentText(float percent);
 
@@ -31,6 +28,6 @@ std::string percentText(float percent);
 bool isScanFailure(std::string_view statusText);
 
 // The scan button's label for a scan of `rootPath`: the platform's own
-// words for the system drive, else "Scan " and the path, shortened like the
-// status path when it is long.
+// words for the system drive, else "Scan " and the path as printable() shows
+// it, its last 42 bytes after "..." when it has more than 45.
 std::string scanButtonLabel(const std::string& rootPath, const std::string& systemDrive);

@@ -1,6 +1,9 @@
 #include "app/app_state.h"
+#include "app/one_line_text.h"
 #include "app/ui_colors.h"
+#include "app/ui_scale.h"
 #include "common/format_size.h"
+#include "common/utf8.h"
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/volume.h"
@@ -16,10 +19,10 @@ constexpr ImVec4 scanningColor{1.00f, 0.80f, 0.00f, 1.00f};
 
 void AppState::drawOverviewTab(float width, float height) {
     const float leftWidth = width * 0.38f;
-    const float rightWidth = width - width * 0.38f - 16;
+    const float rightWidth = width - width * 0.38f - scaled(16);
     const bool scanRunning = scan.scanning;
 
-    ImGui::BeginChild("##left", ImVec2(leftWidth, height - 8), ImGuiChildFlags_Borders, 0);
+    ImGui::BeginChild("##left", ImVec2(leftWidth, height - scaled(8)), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "STORAGE STATUS");
     ImGui::Spacing();
     ImGui::Text("Total:     %.2f GB", driveStatus.totalGb);
@@ -27,29 +30,29 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::Text("Free:      %.2f GB", driveStatus.freeGb);
     ImGui::Spacing();
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, toImVec4(usageBarColor(driveStatus.usedPercent)));
-    ImGui::ProgressBar(driveStatus.usedPercent / 100, ImVec2(-1, 20),
+    ImGui::ProgressBar(driveStatus.usedPercent / 100, ImVec2(-1, scaled(20)),
                        percentText(driveStatus.usedPercent).c_str());
     ImGui::PopStyleColor(1);
     ImGui::Separator();
     if (scanRunning) {
         ImGui::TextColored(scanningColor, "Scanning...");
         const ScanProgress scanned = scan.progress();
-        ImGui::TextWrapped("%s", scanningPathText(scanned.statusText).c_str());
+        drawOneLine("", scanned.statusText, ImGui::GetContentRegionAvail().x, Keep::End);
         ImGui::Text("Scanned: %zu files", static_cast<std::size_t>(scanned.filesScanned));
         const float progress = scanProgressFraction(scanned.bytesScanned, driveStatus.usedGb);
-        ImGui::ProgressBar(progress, ImVec2(-1, 12), percentText(progress * 100).c_str());
-        if (ImGui::Button("Stop", ImVec2(-1, 28))) {
+        ImGui::ProgressBar(progress, ImVec2(-1, scaled(12)), percentText(progress * 100).c_str());
+        if (ImGui::Button("Stop", ImVec2(-1, scaled(28)))) {
             scan.stopScan();
         }
     } else {
         // A fixed id: the label carries a path, which may hold anything.
         const std::string label = scanButtonLabel(scanRoot, systemDrivePath()) + "###scan";
-        if (ImGui::Button(label.c_str(), ImVec2(-1, 36))) {
+        if (ImGui::Button(label.c_str(), ImVec2(-1, scaled(36)))) {
             scanRootNotice.clear();
             scan.startScan(scanRoot);
         }
         if (scanRoot != systemDrivePath() && ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", scanRoot.c_str());
+            ImGui::SetTooltip("%s", printable(scanRoot).c_str());
         }
         if (!scanRootNotice.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));
@@ -81,8 +84,8 @@ void AppState::drawOverviewTab(float width, float height) {
                 ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
                             formatSize(stats.totalSize).c_str());
                 ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
-                ImGui::ProgressBar(categoryBarFraction(stats.totalSize, driveStatus.usedGb), ImVec2(-1, 8),
-                                   "");
+                ImGui::ProgressBar(categoryBarFraction(stats.totalSize, driveStatus.usedGb),
+                                   ImVec2(-1, scaled(8)), "");
                 ImGui::PopStyleColor(1);
                 ImGui::Spacing();
             }
@@ -95,8 +98,8 @@ void AppState::drawOverviewTab(float width, float height) {
     }
     ImGui::EndChild();
 
-    ImGui::SameLine(0, 8);
-    ImGui::BeginChild("##right", ImVec2(rightWidth, height - 8), ImGuiChildFlags_Borders, 0);
+    ImGui::SameLine(0, scaled(8));
+    ImGui::BeginChild("##right", ImVec2(rightWidth, height - scaled(8)), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER MAP");
     ImGui::Spacing();
     // Read again: a scan that ended while the left pane was drawn shows its map at once.
@@ -105,12 +108,13 @@ void AppState::drawOverviewTab(float width, float height) {
         const FolderNode* root = results->root.get();
         if (root != nullptr && root->totalSize > 0) {
             const ImVec2 corner = ImGui::GetCursorScreenPos();
-            const ImVec2 area(rightWidth - 20, height - 70);
-            views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders);
+            const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
+            views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders,
+                             MapLabelMeasure{interfaceScale(), textWidth});
             const ImVec2 mouse = ImGui::GetMousePos();
-            drawFolderMap(views.map.rects(), mouse.x, mouse.y);
+            drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
             if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
-                ImGui::SetTooltip("%s\n%s (%zu files)", target->name.c_str(),
+                ImGui::SetTooltip("%s\n%s (%zu files)", printable(target->name).c_str(),
                                   formatSize(target->totalSize).c_str(),
                                   static_cast<std::size_t>(target->fileCount));
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {

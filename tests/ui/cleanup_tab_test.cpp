@@ -57,6 +57,30 @@ TEST_F(CleanupTabTest, TheTabFitsTheWindowExactlyWithoutAScrollBar) {
     }
 }
 
+// The interface's scale as the window sets it for a dense screen or a zoom:
+// the font's scale, and Dear ImGui's own sizes through the style.
+TEST_F(CleanupTabTest, AtADoubledInterfaceScaleTheButtonsAreTwiceAsLargeAndStayInTheWindow) {
+    const char* const buttons[] = {"Overview", "Folders", "Large Files", "Cleanup", "Ram", "Clean Selected"};
+    settle();
+    UiDriver doubled(2400, 1600);
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.FontScaleMain = 2;
+    style.ScaleAllSizes(2);
+    doubled.frames(app, 2);
+    for (const char* label : buttons) {
+        const DrawnItem& plain = ui.item(label);
+        const DrawnItem& twice = doubled.item(label);
+        EXPECT_EQ(twice.max - twice.min, (plain.max - plain.min) * 2.0f) << label;
+        EXPECT_GE(twice.min.x, style.WindowPadding.x) << label;
+        EXPECT_GE(twice.min.y, style.WindowPadding.y) << label;
+        EXPECT_LE(twice.max.x, 2400 - style.WindowPadding.x) << label;
+        EXPECT_LE(twice.max.y, 1600 - style.WindowPadding.y) << label;
+    }
+    EXPECT_EQ(doubled.item("Overview").min, ui.item("Overview").min * 2.0f) << "the bar keeps its layout";
+    EXPECT_EQ(doubled.item("Clean Selected").max.y, 1600 - style.WindowPadding.y)
+        << "the tab fills the window";
+}
+
 TEST_F(CleanupTabTest, TickingChangesTheTotalInTheSameFrame) {
     settle();
     tick(0);

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "common/text_shortening.h"
 #include "platform/wording.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
@@ -15,6 +16,8 @@ void publish(AppState& app, Node root, std::uint64_t unreadableFolders = 0) {
 }
 
 constexpr UiDriver::Color hint{128, 128, 128};
+constexpr UiDriver::Color white{255, 255, 255};    // names
+constexpr UiDriver::Color treeSize{153, 204, 153}; // sizes in the tree
 const ImRect detailsPane(600, 58, 1200, 800);
 
 // The tree-node item of the folder named `name` in the last frame.
@@ -226,6 +229,57 @@ TEST_F(FoldersTabTest, NamesWithHashesAreShownWholeAndEachFolderOpensAlone) {
     EXPECT_EQ(app.views.selectedFolder.lock(), hidden);
     EXPECT_NE(details(ui).find("Path:        /##hidden\n"), std::string::npos) << details(ui);
     EXPECT_NE(details(ui).find("LARGEST SUBFOLDERS\nin-hidden 1 B\n"), std::string::npos) << details(ui);
+}
+
+TEST_F(FoldersTabTest, NamesWithControlCharactersTakeOneLineInTheTreeAndTheDetails) {
+    auto inner = makeFolder("/two\nlines/in\ttab", 10);
+    auto two = makeFolder("/two\nlines", 100, {inner});
+    publish(app, makeFolder("/", 0, {two, makeFolder("/other\x1b[2J", 1)}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("> two?lines 110 B\n> other?[2J 1 B\n")) << ui.text();
+    const DrawnItem* shown = row(ui, "two?lines");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FLOAT_EQ(shown->max.y - shown->min.y, row(ui, "other?[2J")->max.y - row(ui, "other?[2J")->min.y);
+
+    ui.click(app, shown->center() + ImVec2(40, 0));
+    EXPECT_EQ(app.views.selectedFolder.lock(), two);
+    EXPECT_NE(details(ui).find("Path:        /two?lines\nSize:        110 B\n"), std::string::npos)
+        << details(ui);
+    EXPECT_NE(details(ui).find("LARGEST SUBFOLDERS\nin?tab 10 B\n"), std::string::npos) << details(ui);
+}
+
+TEST_F(FoldersTabTest, ANameTooLongForItsRowEndsInAnEllipsisBeforeItsSizeAndShowsWholeWhenHovered) {
+    const std::string longName = std::string(254, 'n') + "Z";
+    auto folder = makeFolder("/" + longName, 5 * 1048576);
+    publish(app, makeFolder("/", 0, {folder, makeFolder("/short", 1)}));
+    ui.setTextCapture(false); // clipping as the real window clips
+    ui.frame(app);
+    const DrawnItem* shown = nullptr;
+    for (const DrawnItem& item : ui.items()) {
+        if (item.window.find("/##tree_") != std::string::npos && item.label.starts_with("nnn")) {
+            shown = &item;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->label.ends_with(std::string(std::string(ellipsis)))) << shown->label;
+    const float paneRight = 600;
+    const auto size = ui.glyphBounds(ImRect(shown->min.x, shown->min.y, paneRight, shown->max.y), treeSize);
+    const auto name = ui.glyphBounds(ImRect(shown->min.x, shown->min.y, paneRight, shown->max.y), white);
+    ASSERT_TRUE(size.has_value());
+    ASSERT_TRUE(name.has_value());
+    EXPECT_LT(name->Max.x, size->Min.x) << "the name ends before its size";
+    EXPECT_GT(name->Max.x, size->Min.x - 30) << "and takes the room there is";
+    EXPECT_FALSE(
+        ui.glyphBounds(ImRect(size->Min.x, shown->min.y, paneRight, shown->max.y), white).has_value())
+        << "nothing of the name under the size";
+
+    ui.setTextCapture(true);
+    ui.moveMouse(ImVec2(name->GetCenter().x, shown->center().y));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText(longName)) << "the whole name in a tooltip";
+    ui.moveMouse(row(ui, "short")->center());
+    ui.frame(app);
+    EXPECT_FALSE(ui.showsText(longName)) << "a name shown whole has no tooltip";
 }
 
 TEST_F(FoldersTabTest, TheDetailsSayWhenAFolderCouldNotBeReadInFull) {

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "common/text_shortening.h"
 #include "platform/wording.h"
 #include "ui_driver.h"
 
@@ -19,8 +20,8 @@ class LargeFilesTabTest : public ::testing::Test {
     AppState app;
 };
 
-const std::string longPath = "/home/user/" + std::string(80, 'd') + "/movie.mkv"; // 101 bytes
-const std::string exactPath = "/srv/" + std::string(61, 'e') + ".iso";            // 70 bytes
+const std::string longPath = "/home/user/" + std::string(200, 'd') + "/movie.mkv"; // wider than its column
+const std::string exactPath = "/srv/" + std::string(61, 'e') + ".iso";
 const std::string percentPath = "/data/100%s done %d %n %%.bin";
 
 TEST_F(LargeFilesTabTest, BeforeAnyScanOnlyTheHintShows) {
@@ -48,15 +49,17 @@ TEST_F(LargeFilesTabTest, WhileScanningTheEmptyTableShowsItsHeader) {
     app.scan.scanning = false;
 }
 
-TEST_F(LargeFilesTabTest, RowsShowShortenedPathsSizesAndCategoryNames) {
+TEST_F(LargeFilesTabTest, RowsShowPathsOnOneLineSizesAndCategoryNames) {
+    const std::string twoLines = "/data/two\nlines\r.iso";
     publish(app, {{longPath, 3 * 1024 * mib, CategoryId::Media},
                   {exactPath, 700 * mib, CategoryId::Application},
-                  {percentPath, 60 * mib, static_cast<CategoryId>(9)}});
+                  {percentPath, 60 * mib, static_cast<CategoryId>(9)},
+                  {twoLines, 55 * mib, CategoryId::Document}});
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("LARGE FILES (3 found, 50 MB+)"));
-    EXPECT_TRUE(ui.showsText("..." + longPath.substr(longPath.size() - 67)));
+    EXPECT_TRUE(ui.showsText("LARGE FILES (4 found, 50 MB+)"));
     EXPECT_FALSE(ui.showsText(longPath));
     EXPECT_TRUE(ui.showsText(exactPath));
+    EXPECT_TRUE(ui.showsText("/data/two?lines?.iso 55.0 MB Document")) << ui.text();
     EXPECT_TRUE(ui.showsText(percentPath)) << "a percent sign is shown as it is";
     EXPECT_TRUE(ui.showsText("3.00 GB"));
     EXPECT_TRUE(ui.showsText("700.0 MB"));
@@ -91,6 +94,25 @@ TEST_F(LargeFilesTabTest, EveryColumnShowsItsCellFromTheFirstFrame) {
     EXPECT_TRUE(ui.glyphBounds(ImRect(8, 120, 900, 160)).has_value()) << "path";
     EXPECT_TRUE(ui.glyphBounds(ImRect(950, 120, 1056, 160)).has_value()) << "size";
     EXPECT_TRUE(ui.glyphBounds(ImRect(1060, 120, 1190, 160)).has_value()) << "category";
+}
+
+TEST_F(LargeFilesTabTest, APathWiderThanItsColumnKeepsItsEndBeforeTheSizeColumn) {
+    ui.setTextCapture(false); // clipping as the real window clips
+    publish(app, {{longPath, 3 * 1024 * mib, CategoryId::Media}});
+    ui.frame(app);
+    // The path column runs from x 8 to 948, where the size column starts.
+    const auto path = ui.glyphBounds(ImRect(0, 120, 1200, 160), UiDriver::Color{217, 217, 217});
+    ASSERT_TRUE(path.has_value());
+    EXPECT_LT(path->Max.x, 948);
+    EXPECT_GT(path->Max.x, 900) << "as much of the path as fits";
+    ui.setTextCapture(true);
+    ui.frame(app);
+    const std::string cut(ellipsis);
+    const auto start = ui.text().find(cut);
+    ASSERT_NE(start, std::string::npos) << ui.text();
+    const std::string shown = ui.text().substr(start, ui.text().find(' ', start) - start);
+    EXPECT_TRUE(longPath.ends_with(shown.substr(cut.size()))) << shown;
+    EXPECT_TRUE(shown.ends_with("d/movie.mkv")) << shown;
 }
 
 TEST_F(LargeFilesTabTest, TooltipShowsTheFullPathOfTheHoveredPath) {

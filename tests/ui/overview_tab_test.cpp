@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "common/text_shortening.h"
 #include "drive_fixture.h"
 #include "fixture_tree.h"
 #include "platform/volume.h"
@@ -99,12 +100,25 @@ TEST(OverviewTabTest, PanesAndMapAreaFollowTheWindowWidth) {
     EXPECT_EQ(covered.x, childWindow("##right")->Pos.x + 8);
 }
 
-TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
+// The line the scanning view shows under "Scanning...".
+std::string scanningLine(const UiDriver& ui) {
+    const std::string heading = "Scanning...\n";
+    const auto start = ui.text().find(heading);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const auto from = start + heading.size();
+    return ui.text().substr(from, ui.text().find('\n', from) - from);
+}
+
+TEST(OverviewTabTest, ScanningViewShowsThePathOnOneLineTheCountAndCappedProgress) {
     struct Case {
-        std::string status, shown;
+        std::string status, shown; // an empty `shown`: cut, its end kept
     };
     const std::string tail42(42, 'x');
-    for (const Case& c : {Case{"/ab" + tail42, "/ab" + tail42}, Case{"/abc" + tail42, "..." + tail42}}) {
+    const std::string deep = "/top/" + std::string(300, 'd') + "/end";
+    for (const Case& c : {Case{"/ab" + tail42, "/ab" + tail42}, Case{"/abc" + tail42, "/abc" + tail42},
+                          Case{"/a\nb\tc\x7f", "/a?b?c?"}, Case{deep, ""}}) {
         UiDriver ui;
         AppState app;
         setDrive(app, 1000, 512, 51.2f);
@@ -115,8 +129,18 @@ TEST(OverviewTabTest, ScanningViewShowsTheShortenedPathCountAndCappedProgress) {
         app.scan.setScannedCounts(1234, 1024 * gib);
         app.scan.setStatusText(c.status);
         ui.frame(app);
-        EXPECT_TRUE(ui.showsText("Scanning..."));
-        EXPECT_TRUE(ui.showsText(c.shown + "\n")) << c.status.size() << " bytes";
+        const std::string line = scanningLine(ui);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(line, c.shown);
+        } else {
+            const std::string cut(ellipsis);
+            ASSERT_GT(line.size(), cut.size() + 20) << line;
+            EXPECT_EQ(line.substr(0, cut.size()), cut);
+            EXPECT_TRUE(c.status.ends_with(line.substr(cut.size()))) << line;
+            const ImGuiWindow* pane = childWindow("##left");
+            ASSERT_NE(pane, nullptr);
+            EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, pane->WorkRect.GetWidth());
+        }
         EXPECT_TRUE(ui.showsText("Scanned: 1234 files"));
         EXPECT_TRUE(ui.showsText("100.0%"));
         EXPECT_NE(ui.findItem("Stop"), nullptr);
@@ -318,8 +342,8 @@ TEST(OverviewTabTest, AChosenFolderNamesTheButtonWithItsPathWholeInATooltipAndIs
     setDrive(app, 100, 50, 50);
     app.scanRoot = deep;
     ui.frame(app);
-    const std::string label = "Scan " + scanningPathText(deep);
-    ASSERT_LT(scanningPathText(deep).size(), deep.size()) << "the path is long enough to be shortened";
+    const std::string label = scanButtonLabel(deep, systemDrivePath());
+    ASSERT_LT(label.size(), ("Scan " + deep).size()) << "the path is long enough to be shortened";
     EXPECT_TRUE(ui.showsText("[ " + label + " ]")) << ui.text();
     EXPECT_FALSE(ui.showsText(deep));
 
@@ -351,7 +375,7 @@ TEST(OverviewTabTest, AFolderThatCouldNotBeOpenedIsSaidInTheHintColourUntilAScan
     FixtureTree tree; // scanned in place of the system drive, which this test leaves alone
     app.scanRoot = tree.path();
     ui.frame(app);
-    ui.clickItem(app, "Scan " + scanningPathText(tree.path()));
+    ui.clickItem(app, scanButtonLabel(tree.path(), systemDrivePath()));
     ASSERT_TRUE(waitForScanEnd(app.scan)) << "the scan of an empty folder did not end";
     ui.frame(app);
     EXPECT_FALSE(ui.showsText("cannot open")) << ui.text();

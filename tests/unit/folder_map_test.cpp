@@ -22,6 +22,12 @@ Node folder(const std::string& name, std::uint64_t size, std::vector<Node> child
 
 using Rect = MapRectangle;
 
+// Labels measured one pixel a byte, at 100 %.
+float byteWidth(std::string_view text) {
+    return static_cast<float>(text.size());
+}
+const MapLabelMeasure bytes{1, byteWidth};
+
 void expectRectangle(const MapRectangle& got, Rect want, const std::string& name) {
     EXPECT_NEAR(got.x, want.x, 0.05) << name;
     EXPECT_NEAR(got.y, want.y, 0.05) << name;
@@ -202,22 +208,38 @@ TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
     }
 }
 
-TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36High) {
+TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36HighTimesTheScale) {
     struct Case {
-        float width, height;
+        float width, height, scale;
         MapLabel label;
     };
-    for (const Case c : {Case{60, 100, MapLabel::None}, Case{61, 20, MapLabel::None},
-                         Case{61, 20.5f, MapLabel::Name}, Case{61, 36, MapLabel::Name},
-                         Case{61, 36.5f, MapLabel::NameAndSize}, Case{500, 500, MapLabel::NameAndSize}}) {
-        EXPECT_EQ(mapLabelFor(c.width, c.height), c.label) << c.width << " x " << c.height;
+    for (const Case c : {Case{60, 100, 1, MapLabel::None}, Case{61, 20, 1, MapLabel::None},
+                         Case{61, 20.5f, 1, MapLabel::Name}, Case{61, 36, 1, MapLabel::Name},
+                         Case{61, 36.5f, 1, MapLabel::NameAndSize}, Case{500, 500, 1, MapLabel::NameAndSize},
+                         Case{120, 100, 2, MapLabel::None}, Case{121, 40, 2, MapLabel::None},
+                         Case{121, 41, 2, MapLabel::Name}, Case{121, 72, 2, MapLabel::Name},
+                         Case{121, 73, 2, MapLabel::NameAndSize}}) {
+        EXPECT_EQ(mapLabelFor(c.width, c.height, c.scale), c.label)
+            << c.width << " x " << c.height << " at " << c.scale;
     }
 }
 
-TEST_F(FolderMapDrawTest, LongNamesAreCutTo18BytesAndTwoDots) {
-    EXPECT_EQ(mapLabelText("abcdefghijklmnopqrst"), "abcdefghijklmnopqrst");
-    EXPECT_EQ(mapLabelText("abcdefghijklmnopqrstu"), "abcdefghijklmnopqr..");
-    EXPECT_EQ(mapLabelText(""), "");
+TEST_F(FolderMapDrawTest, NamesFitBetweenTheMarginsOnOneLine) {
+    struct Case {
+        std::string name;
+        float width, scale;
+        std::string label;
+    };
+    const std::string cut(ellipsis);
+    for (const Case& c :
+         {Case{"Program Files", 21, 1, "Program Files"}, // 4 on each side
+          Case{"Program Files", 20, 1, "Program F" + cut},
+          Case{"Program Files", 29, 2, "Program Files"}, // 8 on each side
+          Case{"Program Files", 28, 2, "Program F" + cut}, Case{"new\nline\ttab", 100, 1, "new?line?tab"},
+          Case{"\x1b[2Jname", 15, 1, "?[2J" + cut}, Case{"", 100, 1, ""}}) {
+        EXPECT_EQ(mapLabelText(c.name, c.width, MapLabelMeasure{c.scale, byteWidth}), c.label)
+            << c.name << " in " << c.width << " at " << c.scale;
+    }
 }
 
 TEST_F(FolderMapDrawTest, DominantCategoryPrefersTheLowerIdOnTies) {
@@ -263,7 +285,13 @@ TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWith
     place(sliver, {100, 0, 1.9f, 50});
     place(hiddenInside, {100, 0, 50, 50});
     outer->categorySize = {0, 0, 9, 0, 0};
-    const auto painted = collectMapRects(root.get(), rects);
+    int measured = 0;
+    const MapLabelMeasure counting{1, [&measured](std::string_view text) {
+                                       ++measured;
+                                       return byteWidth(text);
+                                   }};
+    const auto painted = collectMapRects(root.get(), rects, counting);
+    EXPECT_EQ(measured, 1) << "only the name of the one rectangle with a label";
     ASSERT_EQ(painted.size(), 2u);
     EXPECT_EQ(painted[0].x, 0);
     EXPECT_EQ(painted[0].category, CategoryId::Document);
@@ -272,7 +300,7 @@ TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWith
     EXPECT_EQ(painted[0].size, "1 B");
     EXPECT_EQ(painted[1].x, 1);
     EXPECT_EQ(painted[1].label, MapLabel::None);
-    EXPECT_TRUE(collectMapRects(nullptr, rects).empty());
+    EXPECT_TRUE(collectMapRects(nullptr, rects, bytes).empty());
 }
 
 TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaChangesOrTheCacheIsCleared) {
@@ -280,20 +308,25 @@ TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaChangesOrTheCacheIsCleared) 
     auto root = folder("root", 1000, {a, b});
     ChildOrders orders;
     FolderMap map;
-    map.update(*root, 0, 0, 1000, 100, orders);
+    map.update(*root, 0, 0, 1000, 100, orders, bytes);
     expectRectangle(map.rectangleOf(*a), {0, 0, 600, 100}, "a");
     ASSERT_EQ(map.rects().size(), 2u);
 
-    map.update(*root, 10, 0, 1000, 100, orders);
+    map.update(*root, 10, 0, 1000, 100, orders, bytes);
     expectRectangle(map.rectangleOf(*a), {10, 0, 600, 100}, "a");
     EXPECT_EQ(map.rects()[0].x, 10);
+    EXPECT_EQ(map.rects()[0].label, MapLabel::NameAndSize);
+
+    map.update(*root, 10, 0, 1000, 100, orders, MapLabelMeasure{3, byteWidth});
+    EXPECT_EQ(map.rects()[0].label, MapLabel::Name)
+        << "labelled again at the new scale: 100 is not over 36 x 3";
 
     map.clear();
     EXPECT_TRUE(map.rects().empty());
     EXPECT_EQ(map.rectangleOf(*a), MapRectangle{});
     auto c = folder("c", 10);
     auto other = folder("other", 10, {c});
-    map.update(*other, 10, 0, 1000, 100, orders);
+    map.update(*other, 10, 0, 1000, 100, orders, bytes);
     expectRectangle(map.rectangleOf(*c), {10, 0, 1000, 100}, "c");
     ASSERT_EQ(map.rects().size(), 1u);
 }
@@ -303,9 +336,9 @@ TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseL
     auto root = folder("root", 1000, {a, b});
     ChildOrders orders;
     FolderMap shown;
-    shown.update(*root, 0, 0, 1000, 100, orders);
+    shown.update(*root, 0, 0, 1000, 100, orders, bytes);
     FolderMap elsewhere; // another layout of the same tree, in another area
-    elsewhere.update(*root, 0, 0, 100, 1000, orders);
+    elsewhere.update(*root, 0, 0, 100, 1000, orders, bytes);
 
     ASSERT_EQ(shown.rects().size(), 2u);
     EXPECT_EQ(shown.folderAt(*root, 700, 50), b.get());
@@ -321,7 +354,7 @@ TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     ViewCache views;
     const auto first = views.take(scan);
     EXPECT_EQ(first->root, root);
-    views.map.update(*root, 0, 0, 100, 100, views.orders);
+    views.map.update(*root, 0, 0, 100, 100, views.orders, bytes);
     views.tree.listed = true;
     views.selectedFolder = a;
     ASSERT_EQ(views.orders.largestFirst(*root).size(), 1u);

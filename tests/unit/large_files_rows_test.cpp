@@ -4,13 +4,6 @@
 
 namespace {
 
-TEST(LargeFilesRowsTest, PathsPastSeventyBytesKeepTheirLast67) {
-    const std::string seventy = "/" + std::string(69, 'p');
-    EXPECT_EQ(largeFilePathText(seventy), seventy);
-    const std::string seventyOne = "/q" + std::string(69, 'p');
-    EXPECT_EQ(largeFilePathText(seventyOne), "..." + std::string(67, 'p'));
-}
-
 TEST(LargeFilesRowsTest, CategoryTextsWithOtherForUnknownValues) {
     const std::pair<int, const char*> cases[] = {{0, "Application"}, {1, "Media"}, {2, "Document"},
                                                  {3, "Junk"},        {4, "Other"}, {5, "Other"},

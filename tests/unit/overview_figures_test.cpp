@@ -1,3 +1,4 @@
+#include "platform/wording.h"
 #include "views/overview_figures.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,12 @@ TEST(OverviewFiguresTest, FractionsAreSharesOfTheUsedSpaceCappedAtOne) {
     EXPECT_FLOAT_EQ(categoryBarFraction(gib, -1), 0.0f);
 }
 
-TEST(OverviewFiguresTest, ScanningPathKeepsItsLast42BytesPastFortyFive) {
+TEST(OverviewFiguresTest, ScanButtonNamesAChosenFolderOnOneLineKeepingItsLast42BytesPastFortyFive) {
     const std::string tail(42, 'x');
-    EXPECT_EQ(scanningPathText("abc" + tail), "abc" + tail);
-    EXPECT_EQ(scanningPathText("abcd" + tail), "..." + tail);
+    EXPECT_EQ(scanButtonLabel("/", "/"), scanButtonText("/"));
+    EXPECT_EQ(scanButtonLabel("abc" + tail, "/"), "Scan abc" + tail);
+    EXPECT_EQ(scanButtonLabel("abcd" + tail, "/"), "Scan ..." + tail);
+    EXPECT_EQ(scanButtonLabel("/a\nb\x1b", "/"), "Scan /a?b?");
 }
 
 TEST(OverviewFiguresTest, PercentTextHasOneDecimal) {
