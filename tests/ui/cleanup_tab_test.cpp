@@ -57,16 +57,15 @@ TEST_F(CleanupTabTest, TheTabFitsTheWindowExactlyWithoutAScrollBar) {
     }
 }
 
-// The interface's scale as the window sets it for a dense screen or a zoom:
-// the font's scale, and Dear ImGui's own sizes through the style.
+// The interface at twice its size, as a zoom of 200 % sets it: the font's
+// scale, and Dear ImGui's own sizes through the style.
 TEST_F(CleanupTabTest, AtADoubledInterfaceScaleTheButtonsAreTwiceAsLargeAndStayInTheWindow) {
     const char* const buttons[] = {"Overview", "Folders", "Large Files", "Cleanup", "Ram", "Clean Selected"};
     settle();
     UiDriver doubled(2400, 1600);
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.FontScaleMain = 2;
-    style.ScaleAllSizes(2);
+    app.zoom = 2;
     doubled.frames(app, 2);
+    const ImGuiStyle& style = ImGui::GetStyle();
     for (const char* label : buttons) {
         const DrawnItem& plain = ui.item(label);
         const DrawnItem& twice = doubled.item(label);
