@@ -12,6 +12,9 @@ xvfb_pid=""
 program_pid=""
 extra_work=()   # more folders of the test's own, removed with $work
 program_args=() # what the program is started with
+x_resources=""  # X resources (as for xrdb) the server holds before the program starts
+# A pixel of the main window's own background, which only a drawn frame shows.
+first_frame_pixel=(600 796)
 window=""
 export LIBGL_ALWAYS_SOFTWARE=1
 
@@ -38,7 +41,8 @@ fail() {
 # Starts a private X server; extra arguments go to Xvfb.
 start_xvfb() {
     local displayfile=$work/display
-    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp "$@" 9>"$displayfile" 2>"$work/xvfb.log" &
+    # No reset when the last client leaves, which would drop the resources.
+    Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp -noreset "$@" 9>"$displayfile" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$displayfile" ] && break
@@ -46,6 +50,9 @@ start_xvfb() {
     done
     [ -s "$displayfile" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
     export DISPLAY=:$(tr -d '\n' <"$displayfile")
+    if [ -n "$x_resources" ]; then
+        xrdb -nocpp -merge <<<"$x_resources" || fail "xrdb could not give the server its resources"
+    fi
 }
 
 # Starts the program in an empty working folder and waits for its window.
@@ -62,7 +69,7 @@ start_program() {
     done
     [ -n "$window" ] || fail "no window titled Quarvel appeared"
     # The window exists before its first frame is drawn: wait for the theme's background.
-    wait_for_pixel 600 796 "23,23,28" "the first frame was never drawn"
+    wait_for_pixel "${first_frame_pixel[0]}" "${first_frame_pixel[1]}" "23,23,28" "the first frame was never drawn"
 }
 
 # Takes a screenshot of the window into $work/shot.png. A busy machine can
