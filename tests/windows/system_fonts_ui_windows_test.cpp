@@ -12,9 +12,9 @@ TEST(SystemFontsUiWindowsTest, ACjkNameIsDrawnFromAFontInTheSystemsFontsFolder) 
     ASSERT_TRUE(std::filesystem::exists(cjkFont)) << "install Debian's fonts-droid-fallback";
     const std::wstring folder = systemFontsFolder();
     ASSERT_FALSE(folder.empty());
-    const InstalledCopy font(cjkFont, folder + L"\\quarvel-test-ui-" + std::to_wstring(GetCurrentProcessId()) +
-                                          L".ttf");
-    ASSERT_TRUE(font.made());
+    const InstalledCopy installed(cjkFont, folder + L"\\quarvel-test-ui-" +
+                                               std::to_wstring(GetCurrentProcessId()) + L".ttf");
+    ASSERT_TRUE(installed.made());
 
     UiDriver ui;
     const auto draw = [] {
@@ -24,12 +24,14 @@ TEST(SystemFontsUiWindowsTest, ACjkNameIsDrawnFromAFontInTheSystemsFontsFolder) 
     };
     ui.frame(draw);
     ui.frame(draw);
-    ImFontBaked* baked = ImGui::GetIO().Fonts->Fonts[0]->GetFontBaked(13);
+    ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    ImFontBaked* baked = font->GetFontBaked(13);
+    const std::string copyName = installed.path().filename().string();
     for (const ImWchar codePoint : {ImWchar(0x65E5), ImWchar(0x672C)}) {
         const ImFontGlyph* glyph = baked->FindGlyphNoFallback(codePoint);
         ASSERT_NE(glyph, nullptr) << std::hex << static_cast<unsigned>(codePoint);
         EXPECT_TRUE(glyph->Visible);
-        EXPECT_GT(glyph->X1 - glyph->X0, 8) << "a whole CJK character, not a box";
+        EXPECT_EQ(font->Sources[glyph->SourceIdx]->Name, copyName) << "drawn from the installed copy";
     }
 }
 

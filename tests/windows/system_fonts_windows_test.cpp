@@ -1,8 +1,8 @@
 // The installed fonts, under Wine: a font copied into the Wine prefix's
 // fonts folder for the test's length.
-#include "windows/installed_font.h"
 #include "platform/system_fonts.h"
 #include "platform/windows/wide_text.h"
+#include "windows/installed_font.h"
 
 #include <gtest/gtest.h>
 #include <optional>

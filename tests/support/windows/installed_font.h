@@ -10,7 +10,8 @@
 #include <windows.h>
 
 // Debian's fonts-droid-fallback, seen through Wine's drive for the Unix root.
-inline const std::filesystem::path cjkFont = L"Z:\\usr\\share\\fonts\\truetype\\droid\\DroidSansFallbackFull.ttf";
+inline const std::filesystem::path cjkFont =
+    L"Z:\\usr\\share\\fonts\\truetype\\droid\\DroidSansFallbackFull.ttf";
 
 // The system's fonts folder, or nothing when Windows does not tell it.
 inline std::wstring systemFontsFolder() {
