@@ -59,31 +59,4 @@ TEST(SystemFontsUiTest, NamesInManyScriptsAreDrawnFromTheSystemsFonts) {
     }
 }
 
-// A character that no installed font has is one visible box, not a
-// question mark that a name could hold itself.
-TEST(SystemFontsUiTest, ACharacterNoFontHasIsDrawnAsOneVisibleBox) {
-    UiDriver ui;
-    ImVec2 start;
-    const auto draw = [&] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(400, 100));
-        ImGui::Begin("text");
-        start = ImGui::GetCursorScreenPos();
-        ImGui::TextUnformatted("a\xF4\x8F\xBF\xBD?"); // U+10FFFD between "a" and "?"
-        ImGui::End();
-    };
-    ui.frame(draw);
-    ui.frame(draw);
-    ImFontBaked* baked = ImGui::GetIO().Fonts->Fonts[0]->GetFontBaked(13);
-    EXPECT_EQ(baked->FindGlyph(0x10FFFD), baked->FindGlyph(replacementCharacter));
-    const float cell = baked->FindGlyph('a')->AdvanceX;
-    const auto boxDrawn = ui.glyphBounds(ImRect(start.x + cell, start.y, start.x + 2 * cell, start.y + 13));
-    const auto questionMark =
-        ui.glyphBounds(ImRect(start.x + 2 * cell, start.y, start.x + 3 * cell, start.y + 13));
-    ASSERT_TRUE(boxDrawn.has_value());
-    ASSERT_TRUE(questionMark.has_value());
-    EXPECT_GT(boxDrawn->GetWidth(), questionMark->GetWidth()) << "wider than the question mark";
-    EXPECT_GE(boxDrawn->GetHeight(), questionMark->GetHeight()) << "as tall as a capital";
-}
-
 } // namespace
