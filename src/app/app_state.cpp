@@ -35,9 +35,20 @@ AppState::BackgroundWork AppState::backgroundWork() const {
 }
 
 void AppState::setNewsHandler(const std::function<void()>& handler) {
+    news = handler;
     scan.setNewsHandler(handler);
     junkCleaner.hasNews = handler;
     memoryPanel.hasNews = handler;
+}
+
+HandOffFailed AppState::handOffReport() {
+    handOffFailed->store(false);
+    return [failed = handOffFailed, wake = news] {
+        failed->store(true);
+        if (wake) {
+            wake();
+        }
+    };
 }
 
 void AppState::stopWork() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/drive_status.h"
+#include "platform/shell.h"
 #include "scan/scan_state.h"
 #include "tools/junk_cleaner.h"
 #include "tools/memory_panel.h"
 #include "views/view_cache.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +43,11 @@ struct AppState {
     // The user's zoom of the whole interface (Ctrl with plus, minus or 0),
     // on top of the screen's density; applied between frames.
     float zoom = 1.0f;
+    // The last hand-off to the file manager reached none; set on the
+    // thread that learnt it, read by the frames until the next hand-off.
+    std::shared_ptr<std::atomic<bool>> handOffFailed = std::make_shared<std::atomic<bool>>(false);
+    // Called whenever a worker has news, from its thread (setNewsHandler).
+    std::function<void()> news;
 
     AppState();
 
@@ -71,6 +78,10 @@ struct AppState {
     // Called on the workers' threads whenever they have news to show: the
     // scan, the cleaner and the working-set trim. Set before any work starts.
     void setNewsHandler(const std::function<void()>& handler);
+    // What a view hands to a hand-off (platform/shell.h): clears the last
+    // failure and, should this hand-off reach no file manager, marks it and
+    // wakes the frame loop.
+    HandOffFailed handOffReport();
 
     // Each tab gets the window's width and its height less the 58 pixels of
     // the navigation bar, and draws from the cursor the main window leaves.

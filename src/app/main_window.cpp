@@ -3,8 +3,11 @@
 
 #include "app/app_state.h"
 #include "app/interface_scale.h"
+#include "app/one_line_text.h"
+#include "app/ui_colors.h"
 #include "app/ui_scale.h"
 #include "imgui.h"
+#include "platform/wording.h"
 
 #include <GLFW/glfw3.h>
 
@@ -96,6 +99,14 @@ void AppState::drawNavigationBar(float width) {
         }
         if (i + 1 < tabCount) {
             ImGui::SameLine(0, scaled(6));
+        }
+    }
+    if (handOffFailed->load()) {
+        ImGui::SameLine(0, scaled(16));
+        const OneLine line = oneLine(handOffFailureText(), ImGui::GetContentRegionAvail().x, Keep::Start);
+        ImGui::TextColored(toImVec4(hintColor), "%s", line.shown.c_str());
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", handOffFailureHint());
         }
     }
     ImGui::Separator();

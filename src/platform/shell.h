@@ -1,13 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Hand-offs of a path to the desktop's file manager. UI thread; they return
-// at once, never wait for the file manager, and report nothing: a failure
-// shows nothing.
+// at once and never wait for the file manager.
+
+// Called when a hand-off could not reach a file manager, possibly later and
+// on another thread (whether a helper program managed is known only when it
+// ends). Never called for a hand-off that reached one.
+using HandOffFailed = std::function<void()>;
 
 // Opens the folder at `path` in the file manager.
-void openFolderInExplorer(const std::string& path);
+void openFolderInExplorer(const std::string& path, const HandOffFailed& failed = {});
 
 // Shows the file at `path` selected in its folder.
-void selectFileInExplorer(const std::string& path);
+void selectFileInExplorer(const std::string& path, const HandOffFailed& failed = {});

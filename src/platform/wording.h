@@ -17,6 +17,11 @@ const char* openInFileManagerText();
 // file manager; the path follows on the next line.
 const char* showInFileManagerHint();
 
+// What the window says after a hand-off reached no file manager: a short
+// line, and what to do about it for its tooltip.
+const char* handOffFailureText();
+const char* handOffFailureHint();
+
 // The label of the button that scans the tree at `rootPath`.
 std::string scanButtonText(const std::string& rootPath);
 

@@ -127,7 +127,8 @@ void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& roo
     }
 }
 
-void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
+// Returns whether the folder is to be opened in the file manager.
+bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER DETAILS");
     ImGui::Spacing();
     drawOneLine("Path:        ", folder.path(), ImGui::GetContentRegionAvail().x, Keep::End);
@@ -159,9 +160,7 @@ void drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
         ImGui::PopStyleColor(1);
     }
     ImGui::Spacing();
-    if (ImGui::Button(openInFileManagerText(), scaled(ImVec2(160, 28)))) {
-        openFolderInExplorer(folder.path());
-    }
+    return ImGui::Button(openInFileManagerText(), scaled(ImVec2(160, 28)));
 }
 
 } // namespace
@@ -183,7 +182,9 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::SameLine(0, scaled(8));
     ImGui::BeginChild("##detail", ImVec2(0, height - scaled(8)), ImGuiChildFlags_Borders, 0);
     if (const auto selected = views.selectedFolder.lock()) {
-        drawFolderDetails(views.orders, *selected);
+        if (drawFolderDetails(views.orders, *selected)) {
+            openFolderInExplorer(selected->path(), handOffReport());
+        }
     } else {
         ImGui::TextColored(toImVec4(hintColor), "Select a folder from the tree to see details.");
     }

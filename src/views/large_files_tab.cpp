@@ -65,7 +65,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
         ImGui::TextUnformatted(path.shown.data(), path.shown.data() + path.shown.size());
         ImGui::PopStyleColor(1);
         if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-            selectFileInExplorer(file.path);
+            selectFileInExplorer(file.path, handOffReport());
         }
         if (ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), printable(file.path).c_str());

@@ -118,7 +118,7 @@ void AppState::drawOverviewTab(float width, float height) {
                                   formatSize(target->totalSize).c_str(),
                                   static_cast<std::size_t>(target->fileCount));
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-                    openFolderInExplorer(target->path());
+                    openFolderInExplorer(target->path(), handOffReport());
                 }
             }
             ImGui::Dummy(area);

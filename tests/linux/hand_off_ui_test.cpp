@@ -7,7 +7,9 @@
 #include "ui_driver.h"
 #include "views/folder_map.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -85,6 +87,33 @@ TEST_F(HandOffTest, LargeFilesTabDoubleClickOnThePathShowsTheFileButOnTheSizeDoe
     const auto calls = helpers.calls("gdbus", 1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].at(8), "['file:///data/film.mkv']");
+}
+
+// A hand-off that reached no file manager is said beside the navigation
+// bar, with what to do in its tooltip, once the helper has ended; the next
+// hand-off that reaches one takes the line away.
+TEST_F(HandOffTest, AFailedHandOffIsSaidUntilAHandOffSucceeds) {
+    app.activeTab = Tab::Folders;
+    publishTree(app, makeFolder("/data", 0, {makeFolder("/data/photos", 100)}));
+    ui.frame(app);
+    ui.click(app, row(ui, "photos")->center());
+    const auto handOffWith = [&](int exitCode) {
+        StandInHelpers helpers;
+        helpers.install("xdg-open", exitCode);
+        ui.clickItem(app, "Open in File Manager");
+        EXPECT_EQ(helpers.calls("xdg-open", 1).size(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the reaper reports after reaping
+        ui.frames(app, 2);
+    };
+    handOffWith(3);
+    EXPECT_TRUE(ui.showsText("No file manager could be started"));
+    const auto line = ui.glyphBounds(ImRect(ui.item("Ram").max.x, 0, ui.width(), ui.item("Ram").max.y));
+    ASSERT_TRUE(line.has_value()) << "the line is right of the tabs";
+    ui.moveMouse(line->GetCenter());
+    ui.frames(app, 2);
+    EXPECT_TRUE(ui.showsText("install xdg-utils")) << "the tooltip says what to do";
+    handOffWith(0);
+    EXPECT_FALSE(ui.showsText("No file manager could be started"));
 }
 
 } // namespace

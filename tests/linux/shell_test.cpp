@@ -2,8 +2,11 @@
 #include "stand_in_helpers.h"
 #include "unprivileged.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <system_error>
@@ -95,11 +98,64 @@ TEST(ShellTest, SelectFileFallsBackToOpeningTheFilesFolder) {
     }
 }
 
-TEST(ShellTest, MissingHelpersFailSilentlyAndLeaveNoChild) {
+// Counts the reports of a hand-off that reached no file manager, which may
+// come from the thread that reaps the helper.
+class Reports {
+  public:
+    HandOffFailed report() {
+        return [this] { count_.fetch_add(1); };
+    }
+    // The count once every helper has ended and its reaper had time to report.
+    int settled() const {
+        EXPECT_TRUE(waitUntilNoChildren());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return count_.load();
+    }
+
+  private:
+    std::atomic<int> count_{0};
+};
+
+TEST(ShellTest, MissingHelpersAreReportedAndLeaveNoChild) {
     StandInHelpers helpers; // nothing installed: PATH holds no helper at all
-    openFolderInExplorer("/data");
-    selectFileInExplorer("/data/file.txt");
-    EXPECT_TRUE(waitUntilNoChildren());
+    Reports reports;
+    openFolderInExplorer("/data", reports.report());
+    selectFileInExplorer("/data/file.txt", reports.report());
+    EXPECT_EQ(reports.settled(), 2);
+}
+
+// xdg-open ends with 0 only when it handed the path on; gdbus when a file
+// manager answered. A hand-off that reached none is reported once.
+TEST(ShellTest, AHandOffThatReachedNoFileManagerIsReportedOnce) {
+    struct Case {
+        const char* what;
+        bool select;
+        std::optional<int> gdbus, xdgOpen; // exit codes; nothing when not installed
+        int reports;
+    };
+    for (const Case& c : {
+             Case{"open: xdg-open opens it", false, std::nullopt, 0, 0},
+             Case{"open: xdg-open finds no opener", false, std::nullopt, 3, 1},
+             Case{"select: a file manager answers", true, 0, std::nullopt, 0},
+             Case{"select: none answers, xdg-open opens the folder", true, 1, 0, 0},
+             Case{"select: none answers, xdg-open fails", true, 1, 4, 1},
+             Case{"select: no gdbus, xdg-open fails", true, std::nullopt, 4, 1},
+         }) {
+        StandInHelpers helpers;
+        if (c.gdbus) {
+            helpers.install("gdbus", *c.gdbus);
+        }
+        if (c.xdgOpen) {
+            helpers.install("xdg-open", *c.xdgOpen);
+        }
+        Reports reports;
+        if (c.select) {
+            selectFileInExplorer("/data/file.txt", reports.report());
+        } else {
+            openFolderInExplorer("/data", reports.report());
+        }
+        EXPECT_EQ(reports.settled(), c.reports) << c.what;
+    }
 }
 
 TEST(ShellTest, TheCallReturnsWhileTheHelperRunsAndTheEndedHelperIsReaped) {

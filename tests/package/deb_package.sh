@@ -26,9 +26,11 @@ answer=$("$root/usr/bin/quarvel" --version)
 [ "$answer" = "quarvel $version" ] || fail "installed quarvel --version says '$answer'"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libglfw3; do
+for library in libc6 libstdc++6 libglfw3 libfreetype6 libfontconfig1; do
     grep -q "$library" <<<"$depends" || fail "Depends does not name $library: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = "xdg-utils" ] || fail "Recommends is '$recommends', not xdg-utils, which the hand-off to the file manager needs"
 
 desktop-file-validate "$root/usr/share/applications/quarvel.desktop" || fail "the desktop entry is not valid"
 grep -qx 'Exec=quarvel %f' "$root/usr/share/applications/quarvel.desktop" || fail "the desktop entry does not open a folder"

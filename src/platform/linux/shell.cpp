@@ -82,10 +82,33 @@ template <typename Work> void inBackground(const Work& work) noexcept {
     work();
 }
 
-void startAndReap(const std::vector<std::string>& arguments) noexcept {
-    if (const auto child = startHelper(arguments)) {
-        const pid_t id = *child;
-        inBackground([id]() noexcept { succeeded(id); });
+// Tells `failed`, when there is one, that the hand-off reached no file manager.
+void report(const HandOffFailed& failed) noexcept {
+    if (failed) {
+        try {
+            failed();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// xdg-open ends with a code other than 0 when it found no way to open the
+// path (no desktop's opener, no file manager installed, or it failed).
+void startAndReap(const std::vector<std::string>& arguments, const HandOffFailed& failed) noexcept {
+    const auto child = startHelper(arguments);
+    if (!child) {
+        report(failed);
+        return;
+    }
+    const pid_t id = *child;
+    try {
+        inBackground([id, failed]() noexcept {
+            if (!succeeded(id)) {
+                report(failed);
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        succeeded(id); // no copy of the report could be made: reaped here, unreported
     }
 }
 
@@ -138,37 +161,45 @@ std::vector<std::string> showItemsCall(const std::string& absolute) {
 
 // Running out of memory drops a hand-off before any helper starts: every
 // allocation comes before the helper does, and nothing after it throws.
-void openFolderInExplorer(const std::string& path) {
-    try {
-        if (const auto absolute = absolutePath(path)) {
-            startAndReap({"xdg-open", *absolute});
-        }
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-void selectFileInExplorer(const std::string& path) {
+void openFolderInExplorer(const std::string& path, const HandOffFailed& failed) {
     try {
         const auto absolute = absolutePath(path);
         if (!absolute) {
+            report(failed);
+            return;
+        }
+        startAndReap({"xdg-open", *absolute}, failed);
+    } catch (const std::bad_alloc&) {
+        report(failed);
+    }
+}
+
+void selectFileInExplorer(const std::string& path, const HandOffFailed& failed) {
+    try {
+        const auto absolute = absolutePath(path);
+        if (!absolute) {
+            report(failed);
             return;
         }
         std::vector<std::string> fallback{"xdg-open",
                                           std::filesystem::path(*absolute).parent_path().string()};
         const auto call = startHelper(showItemsCall(*absolute));
         if (!call) {
-            startAndReap(fallback);
+            startAndReap(fallback, failed);
             return;
         }
         // Whether a file manager answers is known only when gdbus ends.
         const pid_t id = *call;
-        inBackground([id, fallback = std::move(fallback)]() noexcept {
-            if (!succeeded(id)) {
-                if (const auto child = startHelper(fallback)) {
-                    succeeded(*child);
-                }
+        inBackground([id, fallback = std::move(fallback), failed]() noexcept {
+            if (succeeded(id)) {
+                return;
+            }
+            const auto child = startHelper(fallback);
+            if (!child || !succeeded(*child)) {
+                report(failed);
             }
         });
     } catch (const std::bad_alloc&) {
+        report(failed);
     }
 }

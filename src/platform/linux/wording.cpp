@@ -12,6 +12,15 @@ const char* showInFileManagerHint() {
     return "Double-click to show in File Manager";
 }
 
+const char* handOffFailureText() {
+    return "No file manager could be started";
+}
+
+const char* handOffFailureHint() {
+    return "xdg-open could not open it: install xdg-utils and a file manager, or set one as the default for "
+           "folders.";
+}
+
 // A root, not a drive: "/" or any folder the scan is pointed at.
 std::string scanButtonText(const std::string& rootPath) {
     return "Scan " + rootPath;

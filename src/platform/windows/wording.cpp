@@ -28,6 +28,14 @@ const char* showInFileManagerHint() {
     return "Double-click to show in Explorer";
 }
 
+const char* handOffFailureText() {
+    return "Explorer could not be started";
+}
+
+const char* handOffFailureHint() {
+    return "Windows could not open Explorer for this path.";
+}
+
 std::string scanButtonText(const std::string& rootPath) {
     return "Scan " + rootPath + " Drive";
 }
