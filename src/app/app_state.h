@@ -37,6 +37,9 @@ struct AppState {
     // Why the folder the command line asked for is not the one scanned;
     // shown under the scan button until a scan starts.
     std::string scanRootNotice;
+    // The command line named a folder, which is scanned as soon as the
+    // frame loop runs.
+    bool scanAtStart = false;
     // The Cleanup and Ram tabs' own state for the whole run.
     JunkCleaner junkCleaner;
     MemoryPanel memoryPanel;

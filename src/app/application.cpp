@@ -115,6 +115,9 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
     using Clock = std::chrono::steady_clock;
     const auto waker = std::make_shared<LoopWaker>();
     app.setNewsHandler([waker] { waker->wake(); });
+    if (app.scanAtStart) {
+        app.scan.startScan(app.scanRoot);
+    }
     // The start counts as input and as a change: the first frames settle the layout.
     Clock::time_point lastInput = Clock::now();
     int framesSinceChange = 0;

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     AppState app;
     app.scanRoot = root.path;
     app.scanRootNotice = root.notice;
+    app.scanAtStart = !options.path.empty() && root.notice.empty();
     runFrameLoop(window, app);
     app.stopWork();
     shutdownApplication(window);

@@ -19,9 +19,7 @@ program_args=("$tree")
 
 start_program
 
-button_y=$(first_row_of_color 230 60 400 "51,51,64")
-[ -n "$button_y" ] || fail "no scan button in the left pane"
-click_at 230 $((button_y + 10))
+# A folder named on the command line is scanned at once.
 wait_for_map 2
 click_at 555 28
 sleep 1

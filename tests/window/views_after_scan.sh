@@ -31,12 +31,7 @@ program_args=("$tree")
 
 start_program
 
-button="51,51,64"
-
-# The scan button is the first thing in the left pane drawn in the button colour.
-button_y=$(first_row_of_color 230 60 400 "$button")
-[ -n "$button_y" ] || fail "no scan button in the left pane"
-click_at 230 $((button_y + 10))
+# A folder named on the command line is scanned at once.
 xdotool mousemove --window "$window" 600 796
 
 wait_for_map 2
