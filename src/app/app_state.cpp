@@ -4,11 +4,13 @@
 #include "app/app_state.h"
 
 #include "platform/volume.h"
+#include "platform/wording.h"
 #include "tools/junk_cleaner.h"
 #include "tools/memory_panel.h"
 
 #include <array>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,54 @@ HandOffFailed AppState::handOffReport() {
             wake();
         }
     };
+}
+
+void AppState::scanFrom(const std::string& root) {
+    scanRoot = root;
+    scanRootNotice.clear();
+    scan.startScan(scanRoot);
+}
+
+void AppState::openFolderChooser() {
+    {
+        std::lock_guard lock(chooser->mutex);
+        if (chooser->open) {
+            return;
+        }
+        chooser->open = true;
+        chooser->answer.reset();
+    }
+    showFolderChooser([answer = chooser, wake = news](const FolderChoice& choice) {
+        {
+            std::lock_guard lock(answer->mutex);
+            answer->open = false;
+            answer->answer = choice;
+        }
+        if (wake) {
+            wake();
+        }
+    });
+}
+
+bool AppState::folderChooserOpen() {
+    std::lock_guard lock(chooser->mutex);
+    return chooser->open;
+}
+
+void AppState::takeChosenFolder() {
+    std::optional<FolderChoice> choice;
+    {
+        std::lock_guard lock(chooser->mutex);
+        choice = std::exchange(chooser->answer, std::nullopt);
+    }
+    if (!choice) {
+        return;
+    }
+    if (choice->folder) {
+        scanFrom(*choice->folder);
+    } else if (choice->unavailable) {
+        scanRootNotice = folderChooserUnavailableText();
+    }
 }
 
 void AppState::stopWork() {

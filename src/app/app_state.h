@@ -2,6 +2,7 @@
 
 #include "app/drive_status.h"
 #include "platform/shell.h"
+#include "platform/volume.h"
 #include "scan/scan_state.h"
 #include "tools/junk_cleaner.h"
 #include "tools/memory_panel.h"
@@ -11,7 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -40,6 +44,19 @@ struct AppState {
     // The command line named a folder, which is scanned as soon as the
     // frame loop runs.
     bool scanAtStart = false;
+    // The volumes the Overview offers, read again each time its list opens
+    // (a seam the tests fill).
+    std::function<std::vector<MountedVolume>()> listVolumes = mountedVolumes;
+    std::vector<MountedVolume> volumes;
+    // The desktop's folder chooser (a seam the tests fill) and its answer,
+    // which arrives on another thread.
+    std::function<void(const FolderChosen&)> showFolderChooser = chooseFolder;
+    struct ChooserAnswer {
+        std::mutex mutex;
+        bool open = false;                  // guarded by mutex
+        std::optional<FolderChoice> answer; // guarded by mutex
+    };
+    std::shared_ptr<ChooserAnswer> chooser = std::make_shared<ChooserAnswer>();
     // The Cleanup and Ram tabs' own state for the whole run.
     JunkCleaner junkCleaner;
     MemoryPanel memoryPanel;
@@ -85,10 +102,18 @@ struct AppState {
     // failure and, should this hand-off reach no file manager, marks it and
     // wakes the frame loop.
     HandOffFailed handOffReport();
+    // Makes `root` the folder the scan button scans and scans it.
+    void scanFrom(const std::string& root);
+    // Shows the folder chooser, unless it is open already.
+    void openFolderChooser();
+    bool folderChooserOpen();
+    // Scans the folder the chooser gave, or says why none could be chosen.
+    void takeChosenFolder();
 
     // Each tab gets the window's width and its height less the 58 pixels of
     // the navigation bar, and draws from the cursor the main window leaves.
     void drawOverviewTab(float width, float height);
+    void drawScanChoices();
     void drawFoldersTab(float width, float height);
     void drawLargeFilesTab(float width, float height);
     void drawCleanupTab(float width, float height);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // Hand-offs of a path to the desktop's file manager. UI thread; they return
@@ -16,3 +17,14 @@ void openFolderInExplorer(const std::string& path, const HandOffFailed& failed =
 
 // Shows the file at `path` selected in its folder.
 void selectFileInExplorer(const std::string& path, const HandOffFailed& failed = {});
+
+// What the desktop's folder chooser gave.
+struct FolderChoice {
+    std::optional<std::string> folder; // nothing when the user cancelled
+    bool unavailable = false;          // no chooser could be shown
+};
+using FolderChosen = std::function<void(const FolderChoice&)>;
+
+// Shows the desktop's own folder chooser and returns at once; `chosen` is
+// called once, on another thread, when the chooser closes.
+void chooseFolder(const FolderChosen& chosen);

@@ -22,6 +22,9 @@ const char* showInFileManagerHint();
 const char* handOffFailureText();
 const char* handOffFailureHint();
 
+// What the Overview says when the desktop's folder chooser could not be shown.
+const char* folderChooserUnavailableText();
+
 // The label of the button that scans the tree at `rootPath`.
 std::string scanButtonText(const std::string& rootPath);
 

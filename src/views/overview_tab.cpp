@@ -17,6 +17,40 @@ constexpr ImVec4 scanningColor{1.00f, 0.80f, 0.00f, 1.00f};
 
 } // namespace
 
+// What else can be scanned: a mounted volume from a list, or a folder from
+// the desktop's chooser.
+void AppState::drawScanChoices() {
+    takeChosenFolder();
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    const float paneWidth = ImGui::GetContentRegionAvail().x;
+    const float half = (paneWidth - gap) * 0.5f;
+    if (ImGui::Button("Scan a Volume\xE2\x80\xA6", ImVec2(half, 0))) {
+        ImGui::OpenPopup("##volumes", 0);
+    }
+    if (ImGui::BeginPopup("##volumes", 0)) {
+        if (ImGui::IsWindowAppearing()) {
+            volumes = listVolumes();
+        }
+        for (std::size_t i = 0; i < volumes.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            // The list is as wide as its longest entry, up to the pane's width.
+            const OneLine label = oneLine(volumes[i].label, paneWidth, Keep::Start);
+            if (ImGui::Selectable(label.shown.c_str(), volumes[i].path == scanRoot)) {
+                scanFrom(volumes[i].path);
+            }
+            tooltipWhenCut(label, volumes[i].label);
+            ImGui::PopID();
+        }
+        ImGui::EndPopup();
+    }
+    ImGui::SameLine(0, gap);
+    ImGui::BeginDisabled(folderChooserOpen());
+    if (ImGui::Button("Choose Folder\xE2\x80\xA6", ImVec2(-1, 0))) {
+        openFolderChooser();
+    }
+    ImGui::EndDisabled();
+}
+
 void AppState::drawOverviewTab(float width, float height) {
     const float leftWidth = width * 0.38f;
     const float rightWidth = width - width * 0.38f - scaled(16);
@@ -45,6 +79,7 @@ void AppState::drawOverviewTab(float width, float height) {
             scan.stopScan();
         }
     } else {
+        drawScanChoices();
         // A fixed id: the label carries a path, which may hold anything.
         const std::string label = scanButtonLabel(scanRoot, systemDrivePath()) + "###scan";
         if (ImGui::Button(label.c_str(), ImVec2(-1, scaled(36)))) {

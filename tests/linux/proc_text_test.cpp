@@ -1,6 +1,8 @@
 #include "platform/linux/proc_text.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,29 @@ TEST(ProcTextTest, MalformedMapsLinesAreRejected) {
          {"", "garbage", "1000 r-xp 0 00:00 0", "1000-2000 r-xp 0 0000 0", "1000-2000 r-xp 0 00:00"}) {
         EXPECT_FALSE(parseMapsLine(line).has_value()) << line;
     }
+}
+
+// Whole file systems that hold files, each once: no pseudo or in-memory
+// file systems, no bind mount of a folder, no snap's image.
+TEST(ProcTextTest, TheScannableMountsAreWholeStoredFileSystemsEachOnce) {
+    const auto mounts = parseMountInfo("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                       "23 22 0:21 / /proc rw - proc proc rw\n"
+                                       "24 22 0:5 / /dev rw - devtmpfs udev rw\n"
+                                       "25 22 0:26 / /run rw - tmpfs tmpfs rw\n"
+                                       "30 22 8:2 / /home rw shared:2 master:1 - ext4 /dev/sda2 rw\n"
+                                       "31 22 8:2 / /srv/home-again rw - ext4 /dev/sda2 rw\n"
+                                       "32 22 8:1 /var/www /srv/www rw - ext4 /dev/sda1 rw\n"
+                                       "40 22 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
+                                       "50 22 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+                                       "60 22 0:50 / /mnt/share rw - nfs4 server:/export rw\n");
+    ASSERT_EQ(mounts.size(), 10u);
+    EXPECT_EQ(mounts[4].fileSystemType, "ext4");
+    EXPECT_EQ(mounts[4].source, "/dev/sda2") << "the optional fields before \"-\" are skipped";
+    std::vector<std::string> points;
+    for (const MountEntry& mount : scannableMounts(mounts)) {
+        points.push_back(mount.mountPoint);
+    }
+    EXPECT_EQ(points, (std::vector<std::string>{"/", "/home", "/media/usb stick", "/mnt/share"}));
 }
 
 } // namespace

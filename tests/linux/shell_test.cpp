@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <sys/resource.h>
 #include <system_error>
@@ -228,6 +230,48 @@ TEST(ShellTest, AHelperIsReapedEvenWhenNoThreadCanBeStartedToWaitForIt) {
         }
         EXPECT_EQ(*failures, "") << c.what;
         EXPECT_EQ(helpers.calls(c.helper, 1), Calls{c.call}) << c.what;
+    }
+}
+
+// The desktop's chooser prints the folder; its answer arrives once, on
+// another thread, and the chooser is reaped.
+TEST(ShellTest, TheFolderChooserGivesThePrintedFolderACancelOrThatThereIsNone) {
+    struct Case {
+        const char* what;
+        std::optional<int> zenity, kdialog; // exit codes; nothing when not installed
+        std::optional<std::string> folder;
+        bool unavailable;
+    };
+    for (const Case& c : {
+             Case{"zenity gives a folder", 0, std::nullopt, "/data/My Photos", false},
+             Case{"zenity is cancelled", 1, 0, std::nullopt, false},
+             Case{"no zenity, kdialog gives a folder", std::nullopt, 0, "/data/My Photos", false},
+             Case{"no chooser at all", std::nullopt, std::nullopt, std::nullopt, true},
+             Case{"zenity fails (no display)", 255, std::nullopt, std::nullopt, true},
+         }) {
+        StandInHelpers helpers;
+        if (c.zenity) {
+            helpers.install("zenity", *c.zenity, *c.zenity == 0 ? "/data/My Photos\n" : "");
+        }
+        if (c.kdialog) {
+            helpers.install("kdialog", *c.kdialog, "/data/My Photos\n");
+        }
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::vector<FolderChoice> answers;
+        chooseFolder([&](const FolderChoice& choice) {
+            std::lock_guard lock(mutex);
+            answers.push_back(choice);
+            answered.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return !answers.empty(); }))
+            << c.what;
+        EXPECT_EQ(answers.front().folder, c.folder) << c.what;
+        EXPECT_EQ(answers.front().unavailable, c.unavailable) << c.what;
+        lock.unlock();
+        EXPECT_TRUE(waitUntilNoChildren()) << c.what;
+        EXPECT_EQ(answers.size(), 1u) << c.what;
     }
 }
 

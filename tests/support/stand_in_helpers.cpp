@@ -66,10 +66,11 @@ StandInHelpers::~StandInHelpers() {
     fs::remove_all(folder_, ignored);
 }
 
-void StandInHelpers::install(const std::string& name, int exitCode) {
+void StandInHelpers::install(const std::string& name, int exitCode, const std::string& output) {
     const fs::path program = fs::path(folder_) / name;
     std::ofstream(program) << "#!/bin/sh\n"
                            << "printf '%s\\0' \"$@\" > '" << folder_ << "/calls/" << name << ".'$$\n"
+                           << "printf '%s' '" << output << "'\n"
                            << "exit " << exitCode << "\n";
     fs::permissions(program, fs::perms::owner_all);
 }

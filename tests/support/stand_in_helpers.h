@@ -14,8 +14,9 @@ class StandInHelpers {
     StandInHelpers(const StandInHelpers&) = delete;
     StandInHelpers& operator=(const StandInHelpers&) = delete;
 
-    // A stand-in for the program `name` that records its arguments and exits with `exitCode`.
-    void install(const std::string& name, int exitCode = 0);
+    // A stand-in for the program `name` that records its arguments, prints
+    // `output` (which holds no single quote) and exits with `exitCode`.
+    void install(const std::string& name, int exitCode = 0, const std::string& output = "");
     // A stand-in that records its arguments and then stays running until release().
     void installHeld(const std::string& name);
     void release();

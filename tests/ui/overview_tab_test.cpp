@@ -11,6 +11,7 @@
 #include "views/overview_figures.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -415,6 +416,66 @@ TEST(OverviewTabTest, TheFailureLineStaysUntilTheNextScanStarts) {
     EXPECT_EQ(app.scan.statusText(), scanCompleteText);
     EXPECT_FALSE(ui.showsText(std::string(scanOutOfMemoryText)));
     EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN"));
+}
+
+// The list of volumes is read when it opens, and choosing one scans it.
+TEST(OverviewTabTest, ChoosingAVolumeFromTheListScansIt) {
+    FixtureTree first;
+    FixtureTree second;
+    second.file("disk.img", 4096);
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    int reads = 0;
+    app.listVolumes = [&] {
+        ++reads;
+        return std::vector<MountedVolume>{{first.path(), first.path() + "  (ext4, /dev/sda1)"},
+                                          {second.path(), second.path() + "  (vfat, /dev/sdb1)"}};
+    };
+    ui.frames(app, 2);
+    EXPECT_EQ(reads, 0) << "nothing is read before the list opens";
+    ui.clickItem(app, "Scan a Volume\xE2\x80\xA6");
+    ui.frame(app);
+    EXPECT_EQ(reads, 1);
+    ui.clickItem(app, second.path() + "  (vfat, /dev/sdb1)");
+    EXPECT_EQ(app.scanRoot, second.path());
+    ASSERT_TRUE(waitForScanEnd(app.scan));
+    EXPECT_EQ(app.scan.results()->root->totalSize, 4096u);
+}
+
+// The chooser's answer arrives on another thread: a folder is scanned, a
+// cancel changes nothing, and a chooser that could not be shown is said.
+TEST(OverviewTabTest, TheFolderChoosersAnswerIsScannedOrSaid) {
+    FixtureTree chosen;
+    chosen.file("photo.jpg", 8192);
+    struct Case {
+        const char* what;
+        FolderChoice answer;
+    };
+    for (const Case& c : {Case{"a folder", {chosen.path(), false}}, Case{"cancelled", {std::nullopt, false}},
+                          Case{"no chooser", {std::nullopt, true}}}) {
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 100, 50, 50);
+        FolderChosen pending;
+        int shown = 0;
+        app.showFolderChooser = [&](const FolderChosen& chosenCallback) {
+            ++shown;
+            pending = chosenCallback;
+        };
+        ui.frame(app);
+        ui.clickItem(app, "Choose Folder\xE2\x80\xA6");
+        ASSERT_TRUE(pending) << c.what;
+        ui.clickItem(app, "Choose Folder\xE2\x80\xA6");
+        EXPECT_EQ(shown, 1) << c.what << ": no second chooser while one is open";
+        std::thread([&] { pending(c.answer); }).join();
+        ui.frames(app, 2);
+        EXPECT_EQ(app.scanRoot, c.answer.folder ? chosen.path() : systemDrivePath()) << c.what;
+        EXPECT_EQ(app.scan.scanning || app.scan.results()->root != nullptr, c.answer.folder.has_value())
+            << c.what;
+        EXPECT_EQ(ui.showsText(folderChooserUnavailableText()), c.answer.unavailable) << c.what;
+        waitForScanEnd(app.scan);
+    }
 }
 
 } // namespace

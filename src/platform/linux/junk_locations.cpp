@@ -50,22 +50,6 @@ std::string homeFolder(const EnvironmentLookup& getEnvironment) {
     return home != nullptr ? home : passwordFileHome();
 }
 
-// "\040" in mountinfo stands for a space, and so on for other octal escapes.
-std::string unescapeMountField(std::string_view field) {
-    std::string text;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                      (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            text += field[i];
-        }
-    }
-    return text;
-}
-
 // `path` with the folder `prefix` taken off its front, or nothing when it
 // does not lie in that folder.
 std::optional<std::string> below(const std::string& path, const std::string& prefix) {
@@ -219,33 +203,6 @@ std::vector<std::string> parseUserDirs(std::string_view text, const std::string&
         }
     }
     return folders;
-}
-
-std::vector<MountEntry> parseMountInfo(std::string_view text) {
-    std::vector<MountEntry> mounts;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        MountEntry mount;
-        std::uint64_t parent = 0;
-        std::string device;
-        std::string root;
-        std::string point;
-        if (!(fields >> mount.id >> parent >> device >> root >> point)) {
-            continue;
-        }
-        const std::size_t colon = device.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        mount.major = static_cast<std::uint32_t>(std::strtoul(device.c_str(), nullptr, 10));
-        mount.minor = static_cast<std::uint32_t>(std::strtoul(device.c_str() + colon + 1, nullptr, 10));
-        mount.root = unescapeMountField(root);
-        mount.mountPoint = unescapeMountField(point);
-        mounts.push_back(std::move(mount));
-    }
-    return mounts;
 }
 
 std::optional<std::string> pathBehindBindMount(const std::string& path, std::uint64_t mountId,

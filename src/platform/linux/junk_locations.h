@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/junk_files.h"
+#include "platform/linux/proc_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,17 +19,6 @@ std::vector<std::string> parsePasswdHomes(std::string_view text);
 // with $HOME replaced by `home`. A folder that is the home folder itself is
 // the file's way of saying the user has none of that kind, and is left out.
 std::vector<std::string> parseUserDirs(std::string_view text, const std::string& home);
-
-// One line of /proc/self/mountinfo.
-struct MountEntry {
-    std::uint64_t id = 0;
-    std::uint32_t major = 0;
-    std::uint32_t minor = 0;
-    std::string root;       // the folder of the filesystem that is mounted
-    std::string mountPoint; // where it shows
-};
-
-std::vector<MountEntry> parseMountInfo(std::string_view text);
 
 // Where the folder at `path`, on the mount `mountId`, shows on a mount of the
 // whole filesystem, when that mount is a bind mount of one of its folders:

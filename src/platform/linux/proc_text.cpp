@@ -1,8 +1,34 @@
 #include "platform/linux/proc_text.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
+
+// File systems that hold files on a disk, and those of network shares.
+constexpr std::array<std::string_view, 23> storedFileSystems{
+    "ext2",   "ext3",  "ext4", "xfs",   "btrfs",   "f2fs",       "jfs",     "reiserfs",
+    "vfat",   "exfat", "ntfs", "ntfs3", "fuseblk", "hfsplus",    "zfs",     "bcachefs",
+    "nilfs2", "nfs",   "nfs4", "cifs",  "smb3",    "fuse.sshfs", "virtiofs"};
+
+// "\040" in mountinfo stands for a space, and so on for other octal escapes.
+std::string unescapeMountField(std::string_view field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
 
 // Reads an unsigned number at the front of `text` and drops it; false when
 // there is none.
@@ -102,4 +128,56 @@ std::optional<MappedRange> parseMapsLine(std::string_view line) {
     }
     range.path = line;
     return range;
+}
+
+std::vector<MountEntry> parseMountInfo(std::string_view text) {
+    std::vector<MountEntry> mounts;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        MountEntry mount;
+        std::uint64_t parent = 0;
+        std::string device;
+        std::string root;
+        std::string point;
+        if (!(fields >> mount.id >> parent >> device >> root >> point)) {
+            continue;
+        }
+        const std::size_t colon = device.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        mount.major = static_cast<std::uint32_t>(std::strtoul(device.c_str(), nullptr, 10));
+        mount.minor = static_cast<std::uint32_t>(std::strtoul(device.c_str() + colon + 1, nullptr, 10));
+        mount.root = unescapeMountField(root);
+        mount.mountPoint = unescapeMountField(point);
+        // Optional fields up to a lone "-", then the type and the source.
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        std::string source;
+        if (fields >> type >> source) {
+            mount.fileSystemType = unescapeMountField(type);
+            mount.source = unescapeMountField(source);
+        }
+        mounts.push_back(std::move(mount));
+    }
+    return mounts;
+}
+
+std::vector<MountEntry> scannableMounts(const std::vector<MountEntry>& mounts) {
+    std::vector<MountEntry> chosen;
+    for (const MountEntry& mount : mounts) {
+        const bool stored = std::find(storedFileSystems.begin(), storedFileSystems.end(),
+                                      mount.fileSystemType) != storedFileSystems.end();
+        const bool seen = std::any_of(chosen.begin(), chosen.end(), [&](const MountEntry& earlier) {
+            return earlier.major == mount.major && earlier.minor == mount.minor;
+        });
+        if (stored && mount.root == "/" && !seen) {
+            chosen.push_back(mount);
+        }
+    }
+    return chosen;
 }

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -157,7 +158,109 @@ std::vector<std::string> showItemsCall(const std::string& absolute) {
             "\"\""};
 }
 
+// Runs a chooser program with its standard output into a pipe: what it
+// printed and whether it ended with 0 or 1 (zenity's and kdialog's cancel).
+struct ChooserRun {
+    std::string output;
+    int exitCode = -1;
+};
+
+std::optional<pid_t> startWithOutput(const std::vector<std::string>& arguments, int& readEnd) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (failed != 0) {
+        close(pipeEnds[0]);
+        return std::nullopt;
+    }
+    readEnd = pipeEnds[0];
+    return child;
+}
+
+// Reads to the end and reaps the chooser; output that could not be kept
+// (no memory for it) makes the run a failed one.
+ChooserRun finishRun(pid_t child, int readEnd) noexcept {
+    ChooserRun run;
+    bool kept = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(readEnd, buffer, sizeof buffer);
+        if (got > 0) {
+            try {
+                run.output.append(buffer, static_cast<std::size_t>(got));
+            } catch (const std::bad_alloc&) {
+                kept = false;
+            }
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(readEnd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitCode = kept && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The desktop's choosers, GNOME's and KDE's, as programs that print the
+// chosen folder on their standard output.
+std::vector<std::vector<std::string>> chooserCalls() {
+    return {{"zenity", "--file-selection", "--directory", "--title=Choose a folder to scan"},
+            {"kdialog", "--getexistingdirectory", ".", "--title", "Choose a folder to scan"}};
+}
+
+FolderChoice choiceOf(const ChooserRun& run) {
+    if (run.exitCode == 1) {
+        return {};
+    }
+    std::string folder = run.output;
+    while (!folder.empty() && folder.back() == '\n') {
+        folder.pop_back();
+    }
+    if (run.exitCode != 0 || folder.empty() || folder.front() != '/') {
+        return {.folder = std::nullopt, .unavailable = true};
+    }
+    return {.folder = folder, .unavailable = false};
+}
+
 } // namespace
+
+void chooseFolder(const FolderChosen& chosen) {
+    try {
+        for (const auto& call : chooserCalls()) {
+            int readEnd = -1;
+            if (const auto child = startWithOutput(call, readEnd)) {
+                const pid_t id = *child;
+                inBackground([id, readEnd, chosen]() noexcept {
+                    const ChooserRun run = finishRun(id, readEnd);
+                    try {
+                        chosen(choiceOf(run));
+                    } catch (const std::exception&) {
+                    }
+                });
+                return;
+            }
+        }
+        chosen({.folder = std::nullopt, .unavailable = true});
+    } catch (const std::exception&) {
+    }
+}
 
 // Running out of memory drops a hand-off before any helper starts: every
 // allocation comes before the helper does, and nothing after it throws.

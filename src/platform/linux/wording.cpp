@@ -21,6 +21,11 @@ const char* handOffFailureHint() {
            "folders.";
 }
 
+const char* folderChooserUnavailableText() {
+    return "No folder chooser could be shown: install zenity or kdialog, or start Quarvel with the folder "
+           "(quarvel FOLDER).";
+}
+
 // A root, not a drive: "/" or any folder the scan is pointed at.
 std::string scanButtonText(const std::string& rootPath) {
     return "Scan " + rootPath;

@@ -3,9 +3,13 @@
 #include "platform/windows/shell_request.h"
 #include "platform/windows/wide_text.h"
 
+#include <exception>
+#include <memory>
+#include <thread>
 #include <windows.h>
-// After windows.h, whose types it uses.
+// After windows.h, whose types they use.
 #include <shellapi.h>
+#include <shobjidl.h>
 
 namespace {
 
@@ -19,7 +23,74 @@ void execute(const ShellRequest& request, const HandOffFailed& failed) {
     }
 }
 
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface> using ComPtr = std::unique_ptr<Interface, ComRelease>;
+
+// COM for this thread, for as long as it lives.
+class ComApartment {
+  public:
+    ComApartment()
+        : ready_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (ready_) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool ready() const { return ready_; }
+
+  private:
+    bool ready_;
+};
+
+// The shell's own folder picker, modal on the thread that calls it.
+FolderChoice showFolderDialog() {
+    const FolderChoice unavailable{.folder = std::nullopt, .unavailable = true};
+    const ComApartment apartment;
+    IFileOpenDialog* made = nullptr;
+    if (!apartment.ready() ||
+        FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&made)))) {
+        return unavailable;
+    }
+    const ComPtr<IFileOpenDialog> dialog(made);
+    DWORD options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(L"Choose a folder to scan");
+    const HRESULT shown = dialog->Show(nullptr);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+        return {};
+    }
+    IShellItem* result = nullptr;
+    if (FAILED(shown) || FAILED(dialog->GetResult(&result))) {
+        return unavailable;
+    }
+    const ComPtr<IShellItem> item(result);
+    PWSTR path = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        return unavailable;
+    }
+    const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, CoTaskMemFree);
+    return {.folder = toUtf8(owned.get()), .unavailable = false};
+}
+
 } // namespace
+
+void chooseFolder(const FolderChosen& chosen) {
+    try {
+        std::thread([chosen] {
+            try {
+                chosen(showFolderDialog());
+            } catch (const std::exception&) {
+            }
+        }).detach();
+    } catch (const std::exception&) {
+        chosen({.folder = std::nullopt, .unavailable = true});
+    }
+}
 
 ShellRequest exploreFolderRequest(const std::string& path) {
     return {L"explore", toWide(path), {}};

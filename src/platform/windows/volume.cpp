@@ -18,3 +18,26 @@ std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& p
     return std::filesystem::space_info{
         .capacity = capacity.QuadPart, .free = free.QuadPart, .available = available.QuadPart};
 }
+
+std::vector<MountedVolume> mountedVolumes() {
+    std::vector<MountedVolume> volumes;
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if ((drives & (1u << letter)) == 0) {
+            continue;
+        }
+        const std::wstring root{static_cast<wchar_t>(L'A' + letter), L':', L'\\'};
+        const UINT type = GetDriveTypeW(root.c_str());
+        if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE) {
+            continue;
+        }
+        wchar_t name[MAX_PATH + 1] = {};
+        const bool named = GetVolumeInformationW(root.c_str(), name, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                                                 nullptr, 0) != 0 &&
+                           name[0] != L'\0';
+        const std::string path = toUtf8(root);
+        MountedVolume volume{path, named ? path + "  (" + toUtf8(name) + ")" : path};
+        volumes.insert(path == systemDrivePath() ? volumes.begin() : volumes.end(), std::move(volume));
+    }
+    return volumes;
+}

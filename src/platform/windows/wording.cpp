@@ -36,6 +36,10 @@ const char* handOffFailureHint() {
     return "Windows could not open Explorer for this path.";
 }
 
+const char* folderChooserUnavailableText() {
+    return "The folder chooser could not be shown.";
+}
+
 std::string scanButtonText(const std::string& rootPath) {
     return "Scan " + rootPath + " Drive";
 }
