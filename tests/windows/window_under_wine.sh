@@ -25,12 +25,14 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -nE 's/^ *Geometry: ([0-9]+
 echo "window geometry: $geometry"
 [ "$geometry" = 1200x800 ] || fail "the window is $geometry, not 1200x800"
 
+# The scan button spans the left pane; the two half-width buttons above it
+# leave a gap in the middle, at x 235.
 button="51,51,64"
-button_y=$(first_row_of_color 230 60 400 "$button")
+button_y=$(first_row_of_color 235 60 400 "$button")
 [ -n "$button_y" ] || fail "no scan button in the left pane"
 screenshot || fail "no screenshot"
 keep_screenshot wine-before-scan
-click_at 230 $((button_y + 10))
+click_at 235 $((button_y + 10))
 xdotool mousemove --window "$window" 600 796
 
 wait_for_map 5
