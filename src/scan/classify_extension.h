@@ -19,6 +19,6 @@ inline constexpr std::size_t longestClassifiedExtension = 6;
 // The category of a regular file by its name, its extension in any case:
 // classifyExtension's, else Application for one of the system's program
 // extensions, a versioned shared object where the system has them, or an
-// `executable` file with no extension (a name with no dot but a leading
-// one). Allocates nothing; any thread may call it.
+// `executable` file with no extension (no dot in its name after the first
+// character). Allocates nothing; any thread may call it.
 CategoryId classifyFile(std::string_view name, bool executable, const ProgramFileRules& programs);
