@@ -38,6 +38,9 @@ struct FolderEntry {
     // (it gives file ids but no link counts), so a walk keeps its
     // `identity` in case another name turns up.
     bool mayHaveOtherNames = false;
+    // File only: the owner, the group or others may run it. Never set where
+    // the file system keeps no execute permission.
+    bool executable = false;
     FileIdentity identity;
     bool enter = false; // Folder only: a real folder, to be listed in turn
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/program_files.h"
 #include "scan/scan_records.h"
 
 #include <cstddef>
@@ -14,3 +15,10 @@ CategoryId classifyExtension(std::string_view extension);
 // The length of the longest extension in the list, dot included: a longer
 // one is Other whatever its case.
 inline constexpr std::size_t longestClassifiedExtension = 6;
+
+// The category of a regular file by its name, its extension in any case:
+// classifyExtension's, else Application for one of the system's program
+// extensions, a versioned shared object where the system has them, or an
+// `executable` file with no extension (no dot in its name after the first
+// character). Allocates nothing; any thread may call it.
+CategoryId classifyFile(std::string_view name, bool executable, const ProgramFileRules& programs);

@@ -1,6 +1,7 @@
 #include "scan/scan_worker.h"
 
 #include "platform/directory_walk.h"
+#include "platform/program_files.h"
 #include "scan/classify_extension.h"
 #include "scan/folder_walk.h"
 #include "scan/hard_links.h"
@@ -21,21 +22,6 @@ namespace {
 
 // Progress is announced at most this often, checked where progress is reported.
 constexpr std::chrono::milliseconds newsInterval{33};
-
-CategoryId categoryOfFileName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        return classifyExtension({});
-    }
-    const std::string_view extension = name.substr(dot);
-    if (extension.size() > longestClassifiedExtension) {
-        return CategoryId::Other;
-    }
-    char lowered[longestClassifiedExtension];
-    std::transform(extension.begin(), extension.end(), lowered,
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return classifyExtension({lowered, extension.size()});
-}
 
 std::string pathOf(const FolderNode& folder, std::string_view name) {
     std::string path = folder.path();
@@ -143,7 +129,7 @@ class TreeBuilder final : public WalkSink {
 
     void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) override {
         const FolderEntry& entry = file.entry;
-        const CategoryId category = categoryOfFileName(entry.name);
+        const CategoryId category = classifyFile(entry.name, entry.executable, programs);
         Tally& tally = tallies[lane];
         // Made only for a file that may have other names.
         const auto name = [&] {
@@ -207,6 +193,7 @@ class TreeBuilder final : public WalkSink {
     }
 
     ScanState& state;
+    const ProgramFileRules programs = programFileRules();
     std::vector<Tally> tallies; // one per lane
     HardLinks hardLinks;
     std::atomic<std::chrono::steady_clock::rep> lastNews{0};

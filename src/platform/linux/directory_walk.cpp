@@ -75,6 +75,7 @@ struct OpenFolder::Handle {
             entry.kind = EntryKind::File;
             entry.size = static_cast<std::uint64_t>(status.st_size);
             entry.linked = status.st_nlink > 1;
+            entry.executable = (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
             entry.identity = {status.st_dev, status.st_ino};
         } else if (S_ISDIR(status.st_mode)) {
             entry.kind = EntryKind::Folder;
