@@ -79,6 +79,7 @@ struct MemoryPanel {
     std::uint32_t loadPercent = 0; // the load of the last frame that drew the tab, where the gauge heads
     std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
     ProcessServices processes;
+    // Asked in every frame the confirmation shows, to word its warning.
     std::function<bool()> privileged = runsPrivileged;
     // The running trim's release, from its start until the first frame that
     // draws the tab after it ended measures the memory again.
