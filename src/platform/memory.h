@@ -29,3 +29,7 @@ std::optional<std::vector<ProcessId>> listProcessIds();
 // memory. False when the process cannot be opened or refuses every request
 // (gone, no permission, no support); nothing is reported beyond that.
 bool trimProcessWorkingSet(ProcessId process);
+
+// Whether this program has the rights to trim every process on the machine:
+// it runs as root on Linux, with an elevated token on Windows.
+bool runsPrivileged();

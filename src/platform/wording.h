@@ -32,3 +32,7 @@ std::string scanButtonText(const std::string& rootPath);
 // separated by a blank line, and the fun fact under it.
 const char* memoryTrimExplanation();
 const char* memoryTrimFunFact();
+
+// What the confirmation before a trim warns of, for a program that has the
+// rights to trim every process (runsPrivileged) or one that has not.
+const char* memoryTrimWarning(bool privileged);

@@ -1,8 +1,11 @@
 #include "tools/memory_panel.h"
 
+#include "common/format_size.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 MemoryFigures memoryFigures(const MemoryStatus& status) {
     MemoryFigures figures;
@@ -31,6 +34,24 @@ bool gaugeSettled(float smoothedLoad, std::uint32_t loadPercent) {
     return std::abs(static_cast<float>(loadPercent) - smoothedLoad) < 0.05f;
 }
 
+std::string releasedMemoryText(const TrimRelease& release) {
+    if (!release.availableBefore || !release.availableAfter) {
+        return "The memory released could not be measured.";
+    }
+    if (*release.availableAfter <= *release.availableBefore) {
+        return "No memory was released.";
+    }
+    return "Released " + formatSize(*release.availableAfter - *release.availableBefore) + " of memory.";
+}
+
+namespace {
+
+std::optional<std::uint64_t> availableBytes(const MemoryStatusQuery& query) {
+    return query.status ? std::optional(query.status->availableBytes) : std::nullopt;
+}
+
+} // namespace
+
 void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop) {
     const auto ids = processes.listProcesses();
     if (!ids) {
@@ -48,6 +69,9 @@ void startWorkingSetTrim(MemoryPanel& panel) {
     if (trimRunning(panel)) {
         return;
     }
+    panel.lastRelease.reset();
+    panel.pendingRelease =
+        TrimRelease{.availableBefore = availableBytes(panel.queryMemory()), .availableAfter = {}};
     panel.trimming = std::make_shared<std::atomic<bool>>(true);
     // The last trim's thread has cleared its flag already; assigning joins it.
     panel.trimmer = std::jthread([processes = panel.processes, hasNews = panel.hasNews,
@@ -68,6 +92,12 @@ MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
     } else {
         std::printf("non ram info %lu\n", query.errorNumber);
         std::fflush(stdout);
+    }
+    // Measured by the UI thread, so the query needs no lock; a trim that
+    // ends while another tab shows is measured when the tab is back.
+    if (panel.pendingRelease && !trimRunning(panel)) {
+        panel.pendingRelease->availableAfter = availableBytes(query);
+        panel.lastRelease = std::exchange(panel.pendingRelease, std::nullopt);
     }
     panel.loadPercent = figures.loadPercent;
     panel.smoothedLoad = smoothLoad(panel.smoothedLoad, figures.loadPercent);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,18 @@ inline constexpr std::size_t maxTrimmedProcesses = 1024;
 // processes.
 void trimAllWorkingSets(const ProcessServices& processes, std::stop_token stop = {});
 
+// The machine's available memory around one trim, each figure missing when
+// the status could not be read.
+struct TrimRelease {
+    std::optional<std::uint64_t> availableBefore;
+    std::optional<std::uint64_t> availableAfter;
+};
+
+// The hint under the button after a trim: how much the available memory
+// grew, "No memory was released." when it did not grow, or that it could
+// not be measured.
+std::string releasedMemoryText(const TrimRelease& release);
+
 // The Ram tab's own state for the whole run, owned by the application, which
 // stops the trim before the window goes. Everything but the trim's thread
 // and its flag is the UI thread's; the trim works on copies of the services.
@@ -66,6 +79,13 @@ struct MemoryPanel {
     std::uint32_t loadPercent = 0; // the load of the last frame that drew the tab, where the gauge heads
     std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
     ProcessServices processes;
+    // Asked in every frame the confirmation shows, to word its warning.
+    std::function<bool()> privileged = runsPrivileged;
+    // The running trim's release, from its start until the first frame that
+    // draws the tab after it ended measures the memory again.
+    std::optional<TrimRelease> pendingRelease;
+    // The last trim's release, measured, until the next trim starts.
+    std::optional<TrimRelease> lastRelease;
     // Called on the trim's thread when it ends, so that a window waiting for
     // events can be woken. Set it before a trim starts.
     std::function<void()> hasNews;
@@ -76,7 +96,8 @@ struct MemoryPanel {
     std::jthread trimmer;
 };
 
-// Starts trimming every working set off the UI thread, unless a trim runs.
+// Starts trimming every working set off the UI thread, unless a trim runs,
+// and reads the available memory the trim's release is measured from.
 void startWorkingSetTrim(MemoryPanel& panel);
 
 inline bool trimRunning(const MemoryPanel& panel) {
@@ -85,5 +106,6 @@ inline bool trimRunning(const MemoryPanel& panel) {
 
 // This frame's figures. When the status cannot be read they are all 0 and
 // the line "non ram info " with the error number goes to standard output.
-// Moves the gauge one step towards this frame's load either way.
+// Moves the gauge one step towards this frame's load either way, and
+// completes the release of a trim that has ended since the last frame.
 MemoryFigures updateMemoryPanel(MemoryPanel& panel);

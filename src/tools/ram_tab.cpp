@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "app/ui_colors.h"
 #include "app/ui_scale.h"
 #include "imgui.h"
 #include "platform/wording.h"
@@ -9,6 +10,28 @@ namespace {
 constexpr ImVec4 headingColor{0.20f, 0.60f, 1.00f, 1.00f};
 constexpr ImVec4 usageColor{1.00f, 0.80f, 0.20f, 1.00f};
 constexpr ImVec4 funFactColor{0.20f, 1.00f, 0.20f, 1.00f};
+constexpr ImVec2 cleanButtonSize{150, 40}; // at 100 %
+constexpr char confirmationName[] = "Confirm##CleanRam";
+
+void drawConfirmation(MemoryPanel& panel) {
+    if (!ImGui::BeginPopupModal(confirmationName, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        return;
+    }
+    ImGui::PushTextWrapPos(scaled(460));
+    ImGui::TextUnformatted(memoryTrimWarning(panel.privileged()));
+    ImGui::PopTextWrapPos();
+    ImGui::Text("Are you sure?");
+    ImGui::Spacing();
+    if (ImGui::Button("Yes, Clean", ImVec2(scaled(120), 0))) {
+        startWorkingSetTrim(panel);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button("Cancel", ImVec2(scaled(120), 0))) {
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
 
 void drawFigures(const MemoryFigures& figures, MemoryPanel& panel) {
     ImGui::BeginGroup();
@@ -30,11 +53,20 @@ void drawFigures(const MemoryFigures& figures, MemoryPanel& panel) {
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, scaled(ImVec2(10, 5)));
     ImGui::BeginDisabled(trimRunning(panel));
-    if (ImGui::Button("Clean Ram", scaled(ImVec2(150, 40)))) {
-        startWorkingSetTrim(panel);
+    if (ImGui::Button("Clean Ram", scaled(cleanButtonSize))) {
+        ImGui::OpenPopup(confirmationName, 0);
     }
     ImGui::EndDisabled();
     ImGui::PopStyleVar(1);
+    if (panel.lastRelease) {
+        // Wrapped at the button's width, so that the figures keep theirs and
+        // the gauge beside them does not move.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + scaled(cleanButtonSize.x));
+        ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));
+        ImGui::TextUnformatted(releasedMemoryText(*panel.lastRelease).c_str());
+        ImGui::PopStyleColor(1);
+        ImGui::PopTextWrapPos();
+    }
     ImGui::EndGroup();
 }
 
@@ -81,4 +113,5 @@ void AppState::drawRamTab(float, float) {
     drawGauge(panel.smoothedLoad);
     ImGui::SameLine(0, scaled(50));
     drawExplanation();
+    drawConfirmation(panel);
 }

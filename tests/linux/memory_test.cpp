@@ -1,6 +1,7 @@
 #include "fixture_tree.h"
 #include "platform/memory.h"
 #include "process_fixtures.h"
+#include "unprivileged.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +75,19 @@ TEST(MemoryTest, TrimOfAMissingProcessReportsFailure) {
     }
     waitpid(child, nullptr, 0); // reaped: the identifier names no process now
     EXPECT_FALSE(trimProcessWorkingSet(static_cast<ProcessId>(child)));
+}
+
+TEST(MemoryTest, OnlyRootIsPrivilegedToTrimEveryProcess) {
+    EXPECT_EQ(runsPrivileged(), geteuid() == 0);
+    const auto failures = runUnprivileged([] {
+        Failures f;
+        f.expect(!runsPrivileged(), "a plain user counts as privileged");
+        return f.text;
+    });
+    if (!failures) {
+        GTEST_SKIP() << "cannot run as an unprivileged user";
+    }
+    EXPECT_EQ(*failures, "");
 }
 
 } // namespace

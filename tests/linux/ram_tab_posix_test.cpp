@@ -25,4 +25,28 @@ TEST_F(RamTabTest, TheExplanationSaysWhatTheLinuxTrimDoesInThreeParagraphs) {
     }
 }
 
+TEST_F(RamTabTest, AsRootTheConfirmationSaysEveryProcessOnTheMachineWillBePagedOut) {
+    struct Case {
+        bool root;
+        const char* says;
+        const char* never;
+    };
+    const Case cases[] = {
+        {true, "Quarvel runs as root: Clean Ram will page out the memory of every process on the machine.",
+         "Run by a plain user, it can page out"},
+        {false, "Run by a plain user, it can page out at most Quarvel's own memory", "Quarvel runs as root"},
+    };
+    for (const Case& c : cases) {
+        privileged = c.root;
+        ui.frame(app);
+        openConfirmation();
+        EXPECT_TRUE(ui.showsText(c.says)) << c.root << "\n" << ui.text();
+        EXPECT_FALSE(ui.showsText(c.never)) << c.root;
+        EXPECT_EQ(ui.showsText("every process on the machine"), c.root);
+        ui.clickItem(app, "Cancel");
+        ui.frame(app);
+    }
+    EXPECT_TRUE(trimmedSoFar().empty());
+}
+
 } // namespace

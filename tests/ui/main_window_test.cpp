@@ -302,6 +302,9 @@ TEST(MainWindowTest, EveryWorkerBringsItsNewsToTheOneHandler) {
     ui.frame(app);
     seen = news.count();
     ui.clickItem(app, "Clean Ram");
+    ui.frames(app, 2); // the confirmation stands where it can be clicked
+    EXPECT_EQ(trims, 0) << "the trim waits for the confirmation";
+    ui.clickItem(app, "Yes, Clean");
     ASSERT_TRUE(drawOnNewsWhile(ui, app, news, seen, [&app] { return trimRunning(app.memoryPanel); }))
         << "the trim fell silent before it ended";
     EXPECT_EQ(trims, 1);

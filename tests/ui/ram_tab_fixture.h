@@ -25,6 +25,7 @@ class RamTabTest : public ::testing::Test {
     std::optional<MemoryStatus> status =
         MemoryStatus{static_cast<std::uint64_t>(15.9 * gib), static_cast<std::uint64_t>(7.1 * gib), 50};
     unsigned long errorNumber = 0;
+    bool privileged = false;
     int queries = 0;
     std::mutex trimmedMutex; // the trim runs on a thread of its own
     std::vector<ProcessId> trimmed;
@@ -41,6 +42,7 @@ class RamTabTest : public ::testing::Test {
             trimmed.push_back(id);
             return true;
         };
+        app.memoryPanel.privileged = [this] { return privileged; };
         app.activeTab = Tab::Ram;
     }
     void TearDown() override { app.memoryPanel = MemoryPanel{}; }
@@ -48,6 +50,14 @@ class RamTabTest : public ::testing::Test {
     std::vector<ProcessId> trimmedSoFar() {
         const std::lock_guard lock(trimmedMutex);
         return trimmed;
+    }
+
+    // Clicks "Clean Ram" and draws frames until the confirmation stands
+    // where it can be clicked.
+    void openConfirmation() {
+        ui.clickItem(app, "Clean Ram");
+        ui.moveMouse(ImVec2(5, 790)); // off every button
+        ui.frames(app, 2);
     }
 
     // Draws frames until the trim has ended.

@@ -66,9 +66,49 @@ TEST_F(RamTabTest, AFailedQueryPrintsItsErrorNumberEveryFrameAndShowsZeros) {
     EXPECT_LT(app.memoryPanel.smoothedLoad, 40.0f) << "the gauge sinks";
 }
 
-TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceFromTheClickOn) {
+TEST_F(RamTabTest, CleanRamAsksFirstAndTrimsNothing) {
     ui.frame(app);
-    ui.moveMouse(ui.item("Clean Ram").center());
+    openConfirmation();
+    for (const char* text : {memoryTrimWarning(false), "Are you sure?"}) {
+        EXPECT_TRUE(ui.showsText(text)) << text;
+    }
+    EXPECT_NE(ui.findItem("Yes, Clean"), nullptr);
+    EXPECT_NE(ui.findItem("Cancel"), nullptr);
+    ui.frames(app, 3);
+    EXPECT_FALSE(trimRunning(app.memoryPanel));
+    EXPECT_TRUE(trimmedSoFar().empty());
+    EXPECT_FALSE(app.memoryPanel.pendingRelease.has_value());
+}
+
+TEST_F(RamTabTest, CancelClosesTheConfirmationAndTrimsNothing) {
+    ui.frame(app);
+    openConfirmation();
+    ui.clickItem(app, "Cancel");
+    ui.frames(app, 3);
+    EXPECT_EQ(ui.findItem("Yes, Clean"), nullptr);
+    EXPECT_FALSE(ui.showsText(memoryTrimWarning(false)));
+    EXPECT_FALSE(trimRunning(app.memoryPanel));
+    EXPECT_TRUE(trimmedSoFar().empty());
+    EXPECT_FALSE(ui.showsText("released")) << "no trim, no figure";
+}
+
+TEST_F(RamTabTest, TheConfirmationWarnsOfWhatTheTrimReachesWithTheRightsItHas) {
+    for (const bool asRoot : {false, true}) {
+        privileged = asRoot;
+        ui.frame(app);
+        openConfirmation();
+        EXPECT_TRUE(ui.showsText(memoryTrimWarning(asRoot))) << asRoot << "\n" << ui.text();
+        EXPECT_FALSE(ui.showsText(memoryTrimWarning(!asRoot))) << asRoot;
+        ui.clickItem(app, "Cancel");
+        ui.frame(app);
+    }
+    EXPECT_TRUE(trimmedSoFar().empty());
+}
+
+TEST_F(RamTabTest, YesTrimsEveryProcessOnceFromTheClickOn) {
+    ui.frame(app);
+    openConfirmation();
+    ui.moveMouse(ui.item("Yes, Clean").center());
     ui.frame(app);
     ui.pressMouse();
     ui.frame(app);
@@ -78,6 +118,7 @@ TEST_F(RamTabTest, CleanRamTrimsEveryProcessOnceFromTheClickOn) {
     EXPECT_TRUE(trimRunning(app.memoryPanel) || trimmedSoFar().size() == 2) << "the click starts the trim";
     settle();
     EXPECT_EQ(trimmedSoFar(), (std::vector<ProcessId>{1, 4242}));
+    EXPECT_EQ(ui.findItem("Yes, Clean"), nullptr) << "the confirmation closed";
     ui.frames(app, 3);
     EXPECT_EQ(trimmedSoFar().size(), 2u);
 }
@@ -98,18 +139,53 @@ TEST_F(RamTabTest, TheFrameReturnsWhileTheTrimRunsAndTheButtonWaitsForIt) {
     int news = 0;
     app.memoryPanel.hasNews = [&news] { ++news; };
     ui.frame(app);
-    ui.clickItem(app, "Clean Ram");
+    openConfirmation();
+    ui.clickItem(app, "Yes, Clean");
     reached.get_future().wait(); // the trim is stuck at its first process
     ui.frames(app, 3);
     EXPECT_TRUE(trimRunning(app.memoryPanel));
     EXPECT_TRUE(ui.showsText("Memory Usage: 50%")) << "the tab goes on drawing";
     ui.clickItem(app, "Clean Ram");
+    ui.frames(app, 2);
+    EXPECT_EQ(ui.findItem("Yes, Clean"), nullptr) << "the disabled button opens no confirmation";
     release.set_value();
     settle();
     EXPECT_EQ(trimmedSoFar(), (std::vector<ProcessId>{1, 4242}))
         << "the second click found the button disabled";
     app.memoryPanel.trimmer.join(); // it tells its news after clearing its flag
     EXPECT_EQ(news, 1);
+}
+
+TEST_F(RamTabTest, AHintUnderTheButtonSaysWhatTheLastTrimReleased) {
+    ui.frame(app);
+    const DrawnItem button = ui.item("Clean Ram");
+    const float gaugeBefore = gaugeLeft();
+    // Up to the gauge, beside which the explanation stands.
+    const ImRect underButton(button.min.x, button.max.y, gaugeBefore, button.max.y + 60);
+    EXPECT_FALSE(ui.glyphBounds(underButton).has_value()) << "nothing under the button before a trim";
+
+    struct Step {
+        double availableAfterGib;
+        const char* hint;
+    };
+    // Each trim starts from what the last one left: 7.1, then 8.6 GiB.
+    const Step steps[] = {{8.6, "Released 1.50 GB of memory."}, {8.1, "No memory was released."}};
+    for (const Step& step : steps) {
+        openConfirmation();
+        ui.clickItem(app, "Yes, Clean");
+        status->availableBytes = static_cast<std::uint64_t>(step.availableAfterGib * gib);
+        settle();
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText(step.hint)) << step.hint << "\n" << ui.text();
+        const auto hint = ui.glyphBounds(underButton);
+        ASSERT_TRUE(hint.has_value()) << step.hint;
+        EXPECT_LE(hint->Max.x, button.max.x + 1) << "wrapped at the button's width";
+        EXPECT_EQ(ui.glyphColors(underButton), (std::vector<UiDriver::Color>{{128, 128, 128}}));
+        EXPECT_EQ(gaugeLeft(), gaugeBefore) << "the gauge stays where it stood";
+        ui.frames(app, 3);
+        EXPECT_TRUE(ui.showsText(step.hint)) << "the hint stays until the next trim";
+    }
+    EXPECT_FALSE(ui.showsText("Released 1.50 GB")) << "the next trim replaced it";
 }
 
 TEST_F(RamTabTest, SwitchingTabsResumesTheGaugeWhereItStood) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -163,6 +164,62 @@ TEST(MemoryPanelTest, TheGaugeComesToRestAfterAFewHundredFrames) {
     EXPECT_EQ(panel.loadPercent, 50u);
     EXPECT_GT(frames, 200);
     EXPECT_LT(frames, 300);
+}
+
+TEST(MemoryPanelTest, TheReleaseIsTheGrowthOfAvailableMemoryAndNeverNegative) {
+    struct Case {
+        std::optional<std::uint64_t> before, after;
+        const char* text;
+    };
+    const Case cases[] = {
+        {static_cast<std::uint64_t>(7.1 * gib), static_cast<std::uint64_t>(8.6 * gib),
+         "Released 1.50 GB of memory."},
+        {4 * gib, 4 * gib + 1, "Released 1 B of memory."},
+        {4 * gib, 4 * gib, "No memory was released."},
+        {4 * gib, 3 * gib, "No memory was released."},
+        {0, 0, "No memory was released."},
+        {std::nullopt, 4 * gib, "The memory released could not be measured."},
+        {4 * gib, std::nullopt, "The memory released could not be measured."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(releasedMemoryText({.availableBefore = c.before, .availableAfter = c.after}), c.text)
+            << c.before.value_or(0) << " to " << c.after.value_or(0);
+    }
+}
+
+TEST(MemoryPanelTest, TheReleaseIsMeasuredAtTheStartAndInTheFirstUpdateAfterTheTrimEnds) {
+    MemoryPanel panel;
+    std::uint64_t available = 3 * gib;
+    panel.queryMemory = [&available] {
+        return MemoryStatusQuery{.status = MemoryStatus{16 * gib, available, 50}, .errorNumber = 0};
+    };
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    panel.processes = {.listProcesses = [] { return std::vector<ProcessId>{7}; },
+                       .trimWorkingSet =
+                           [released](ProcessId) {
+                               released.wait();
+                               return true;
+                           }};
+    panel.lastRelease = TrimRelease{.availableBefore = 1, .availableAfter = 2};
+    startWorkingSetTrim(panel);
+    EXPECT_FALSE(panel.lastRelease.has_value()) << "the last trim's figure goes when the next starts";
+
+    available = 5 * gib;
+    updateMemoryPanel(panel);
+    EXPECT_FALSE(panel.lastRelease.has_value()) << "the trim still runs";
+    release.set_value();
+    panel.trimmer.join();
+    available = 4 * gib;
+    updateMemoryPanel(panel);
+    ASSERT_TRUE(panel.lastRelease.has_value());
+    EXPECT_EQ(panel.lastRelease->availableBefore, 3 * gib);
+    EXPECT_EQ(panel.lastRelease->availableAfter, 4 * gib);
+    EXPECT_FALSE(panel.pendingRelease.has_value());
+
+    available = 9 * gib;
+    updateMemoryPanel(panel);
+    EXPECT_EQ(panel.lastRelease->availableAfter, 4 * gib) << "measured once";
 }
 
 } // namespace

@@ -22,4 +22,28 @@ TEST_F(RamTabTest, TheExplanationSaysWhatEmptyWorkingSetDoesInThreeParagraphs) {
     EXPECT_EQ(std::string(memoryTrimExplanation()).size(), 701u);
 }
 
+TEST_F(RamTabTest, ElevatedTheConfirmationSaysEveryProcessOnTheMachineWillBeEmptied) {
+    struct Case {
+        bool elevated;
+        const char* says;
+        const char* never;
+    };
+    const Case cases[] = {
+        {true, "Clean Ram will empty the working set (EmptyWorkingSet) of every process on the machine.",
+         "under your account"},
+        {false, "of the processes that run under your account.", "Quarvel runs as administrator"},
+    };
+    for (const Case& c : cases) {
+        privileged = c.elevated;
+        ui.frame(app);
+        openConfirmation();
+        EXPECT_TRUE(ui.showsText(c.says)) << c.elevated << "\n" << ui.text();
+        EXPECT_FALSE(ui.showsText(c.never)) << c.elevated;
+        EXPECT_EQ(ui.showsText("every process on the machine"), c.elevated);
+        ui.clickItem(app, "Cancel");
+        ui.frame(app);
+    }
+    EXPECT_TRUE(trimmedSoFar().empty());
+}
+
 } // namespace

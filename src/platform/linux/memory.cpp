@@ -100,3 +100,8 @@ bool trimProcessWorkingSet(ProcessId process) {
     }
     return pageOut(processFd.get(), mappedRanges(process));
 }
+
+// CAP_SYS_NICE alone would do, but root is what a user knowingly runs as.
+bool runsPrivileged() {
+    return geteuid() == 0;
+}

@@ -54,3 +54,14 @@ const char* memoryTrimExplanation() {
 const char* memoryTrimFunFact() {
     return "Linux already reclaims memory on its own when RAM runs short; we just ask it to do so early";
 }
+
+// Without CAP_SYS_NICE the kernel refuses to advise any other process.
+const char* memoryTrimWarning(bool privileged) {
+    if (privileged) {
+        return "Quarvel runs as root: Clean Ram will page out the memory of every process on the machine. "
+               "Their idle data moves to the swap space and their file pages are dropped, so every program, "
+               "the desktop included, may stutter while it reads them back.";
+    }
+    return "Clean Ram will ask the kernel to page out the memory of every running process. Run by a plain "
+           "user, it can page out at most Quarvel's own memory: the kernel refuses the others.";
+}

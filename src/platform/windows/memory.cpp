@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include "platform/windows/unique_handle.h"
+
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
@@ -31,4 +33,16 @@ bool trimProcessWorkingSet(ProcessId process) {
     const bool trimmed = K32EmptyWorkingSet(handle) != 0;
     CloseHandle(handle);
     return trimmed;
+}
+
+bool runsPrivileged() {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+        return false;
+    }
+    const UniqueHandle owned(token);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    return GetTokenInformation(owned.get(), TokenElevation, &elevation, sizeof(elevation), &size) != 0 &&
+           elevation.TokenIsElevated != 0;
 }
