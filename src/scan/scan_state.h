@@ -31,6 +31,9 @@ struct ScanResults {
     std::vector<LargeFileEntry> largeFiles;         // largest first, at most 100
     std::shared_ptr<FolderNode> root;               // none before the first scan ends
     std::uint64_t unreadableFolders = 0;            // folders of the tree marked unreadable
+    // The scan was stopped before its walk was over: the results hold only
+    // what it had gathered by then.
+    bool stopped = false;
 };
 
 // A scan's progress as one reader sees it, all taken at the same moment.
@@ -69,7 +72,7 @@ class ScanState {
     // Any thread. Replaces the published results with these, under the next
     // generation number.
     void publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
-                 std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0);
+                 std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0, bool stopped = false);
 
     // Any thread. The progress, taken in one step under one lock.
     ScanProgress progress() const;

@@ -213,6 +213,8 @@ std::string_view failureText(const std::exception_ptr& failure) {
 
 void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, unsigned threads) noexcept {
     std::exception_ptr failure;
+    // Taken as the walk ends: a stop asked later finds the results already whole.
+    bool stopped = false;
     try {
         auto root = std::make_shared<FolderNode>();
         root->name = rootPath;
@@ -220,17 +222,18 @@ void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath
         TreeBuilder builder(state, threads);
         FolderWalk walk(builder, rootPath, *root);
         walk.run(threads, stop);
+        stopped = stop.stop_requested();
         failure = walk.failure();
         Gathered gathered = builder.gather();
         state.setScannedCounts(root->fileCount, root->totalSize);
         state.publish(std::move(gathered.categories), std::move(gathered.largeFiles), std::move(root),
-                      gathered.unreadableFolders);
+                      gathered.unreadableFolders, stopped);
     } catch (...) {
         failure = failure ? failure : std::current_exception();
     }
-    const std::string_view finalText = failure                 ? failureText(failure)
-                                       : stop.stop_requested() ? scanStoppedText
-                                                               : scanCompleteText;
+    const std::string_view finalText = failure   ? failureText(failure)
+                                       : stopped ? scanStoppedText
+                                                 : scanCompleteText;
     try {
         state.setStatusText(finalText);
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/wording.h"
+#include "views/scan_messages.h"
 #include "views/tree_node_drawing.h"
 
 #include <algorithm>
@@ -168,19 +169,24 @@ bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
 void AppState::drawFoldersTab(float width, float height) {
     const std::shared_ptr<const ScanResults> results = views.take(scan);
     const FolderNode* root = results->root.get();
-    if (root == nullptr || root->totalSize == 0) {
-        ImGui::TextColored(toImVec4(hintColor), "Start a scan from the Overview tab first.");
+    float paneHeight = height - scaled(8);
+    if (const std::string_view note = partialResultsNote(scan.scanning, *results); !note.empty()) {
+        const float top = ImGui::GetCursorPosY();
+        drawHintLine(note);
+        paneHeight -= ImGui::GetCursorPosY() - top;
+    }
+    if (const std::string_view hint = folderTreeHint(scan.scanning, root); !hint.empty()) {
+        drawHintLine(hint);
         return;
     }
-    ImGui::BeginChild("##tree", ImVec2(width * 0.5f - scaled(8), height - scaled(8)), ImGuiChildFlags_Borders,
-                      0);
+    ImGui::BeginChild("##tree", ImVec2(width * 0.5f - scaled(8), paneHeight), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
     ImGui::Spacing();
     drawFolderTree(views.tree, views.orders, *root, views.selectedFolder);
     ImGui::EndChild();
 
     ImGui::SameLine(0, scaled(8));
-    ImGui::BeginChild("##detail", ImVec2(0, height - scaled(8)), ImGuiChildFlags_Borders, 0);
+    ImGui::BeginChild("##detail", ImVec2(0, paneHeight), ImGuiChildFlags_Borders, 0);
     if (const auto selected = views.selectedFolder.lock()) {
         if (drawFolderDetails(views.orders, *selected)) {
             openFolderInExplorer(selected->path(), handOffReport());

@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "platform/wording.h"
 #include "views/large_files_rows.h"
+#include "views/scan_messages.h"
 
 #include <cmath>
 
@@ -39,16 +40,19 @@ void beginColumns(float width) {
 void AppState::drawLargeFilesTab(float width, float height) {
     const std::shared_ptr<const ScanResults> results = views.take(scan);
     const std::vector<LargeFileEntry>& files = results->largeFiles;
-    if (files.empty() && !scan.scanning) {
-        // A finished scan always leaves a tree, even one that found no file.
-        ImGui::TextColored(toImVec4(hintColor), "%s",
-                           results->root ? "No files of 50 MB or more were found."
-                                         : "Run a scan first (files 50 MB+ will be listed here).");
+    float tableHeight = height - scaled(50);
+    if (const std::string_view note = partialResultsNote(scan.scanning, *results); !note.empty()) {
+        const float top = ImGui::GetCursorPosY();
+        drawHintLine(note);
+        tableHeight -= ImGui::GetCursorPosY() - top;
+    }
+    if (const std::string_view hint = largeFilesHint(scan.scanning, *results); !hint.empty()) {
+        drawHintLine(hint);
         return;
     }
     ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", files.size());
     ImGui::Spacing();
-    ImGui::BeginChild("##large", ImVec2(0, height - scaled(50)), ImGuiChildFlags_Borders, 0);
+    ImGui::BeginChild("##large", ImVec2(0, tableHeight), ImGuiChildFlags_Borders, 0);
     beginColumns(width);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FILE PATH");
     ImGui::NextColumn();

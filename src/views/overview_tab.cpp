@@ -10,6 +10,7 @@
 #include "platform/wording.h"
 #include "views/folder_map.h"
 #include "views/overview_figures.h"
+#include "views/scan_messages.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ void AppState::drawOverviewTab(float width, float height) {
         if (scanRoot != systemDrivePath() && ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s", printable(scanRoot).c_str());
         }
+        const std::shared_ptr<const ScanResults> results = views.take(scan);
+        if (const std::string_view note = partialResultsNote(scan.scanning, *results); !note.empty()) {
+            drawHintLine(note);
+        }
         if (!scanRootNotice.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, toImVec4(hintColor));
             ImGui::TextWrapped("%s", scanRootNotice.c_str());
@@ -99,7 +104,6 @@ void AppState::drawOverviewTab(float width, float height) {
             ImGui::TextWrapped("%s", status.c_str());
             ImGui::PopStyleColor(1);
         }
-        const std::shared_ptr<const ScanResults> results = views.take(scan);
         bool anyFiles = false;
         for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
@@ -141,7 +145,9 @@ void AppState::drawOverviewTab(float width, float height) {
     if (!scan.scanning) {
         const std::shared_ptr<const ScanResults> results = views.take(scan);
         const FolderNode* root = results->root.get();
-        if (root != nullptr && root->totalSize > 0) {
+        if (const std::string_view hint = folderMapHint(root); !hint.empty()) {
+            drawHintLine(hint);
+        } else {
             const ImVec2 corner = ImGui::GetCursorScreenPos();
             const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
             views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders,
@@ -157,8 +163,6 @@ void AppState::drawOverviewTab(float width, float height) {
                 }
             }
             ImGui::Dummy(area);
-        } else {
-            ImGui::TextColored(toImVec4(hintColor), "Run a scan to see the folder map.");
         }
     }
     ImGui::EndChild();

@@ -50,6 +50,18 @@ TEST(ScanStateTest, ResetEmptiesResultsButKeepsLabels) {
     EXPECT_EQ(state.statusText(), "");
 }
 
+TEST(ScanStateTest, PublishedResultsCarryWhetherAStopCutThemShortUntilAReset) {
+    ScanState state;
+    EXPECT_FALSE(state.results()->stopped);
+    state.publish(emptyCategoryRows(), {}, std::make_shared<FolderNode>(), 0, true);
+    EXPECT_TRUE(state.results()->stopped);
+    state.publish(emptyCategoryRows(), {}, std::make_shared<FolderNode>());
+    EXPECT_FALSE(state.results()->stopped);
+    state.publish(emptyCategoryRows(), {}, std::make_shared<FolderNode>(), 0, true);
+    state.resetResults();
+    EXPECT_FALSE(state.results()->stopped);
+}
+
 TEST(ScanStateTest, EveryPublishAndResetMakesANewGenerationAndLeavesEarlierOnesAsTheyWere) {
     ScanState state;
     auto rows = emptyCategoryRows();

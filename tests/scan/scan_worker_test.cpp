@@ -3,6 +3,7 @@
 #include "fixture_tree.h"
 #include "platform/directory_walk.h"
 #include "scan_helpers.h"
+#include "scan_waiting.h"
 
 #include <algorithm>
 #include <array>
@@ -417,6 +418,27 @@ TEST_F(BusyScanTest, StopDuringAWalkPublishesThePartialResults) {
     EXPECT_LT(state.progress().filesScanned, static_cast<std::uint64_t>(folders * filesEach));
     expectConsistentTotals(state);
     expectWellFormed(*state.results()->root);
+}
+
+TEST_F(BusyScanTest, OnlyResultsThatAStopCutShortAreMarkedStopped) {
+    ScanState state;
+    scanToEnd(state, tree.path());
+    EXPECT_FALSE(state.results()->stopped) << "a walk that ran to its end";
+    {
+        ScanHold hold(state);
+        ASSERT_TRUE(hold.start(tree.path())) << "the scan ended before its first news";
+        state.stopScan();
+    }
+    EXPECT_TRUE(state.results()->stopped);
+    EXPECT_NE(state.results()->root, nullptr);
+    EXPECT_LT(state.progress().filesScanned, static_cast<std::uint64_t>(folders * filesEach));
+    EXPECT_EQ(statusOf(state), "Scan stopped.");
+
+    state.startScan(tree.path());
+    EXPECT_FALSE(state.results()->stopped) << "from the moment the next scan starts";
+    waitForEnd(state);
+    EXPECT_FALSE(state.results()->stopped);
+    EXPECT_EQ(statusOf(state), "Scan complete!");
 }
 
 TEST_F(BusyScanTest, AStopAtAnyMomentPublishesTotalsThatAddUp) {

@@ -53,13 +53,17 @@ TEST_F(FoldersTabTest, WithoutATreeWithBytesOnlyTheHintShows) {
         const char* what;
         Node root;
         bool scanning;
+        std::string hint;
     };
-    for (const Case& c : {Case{"never scanned", nullptr, false}, Case{"scanning", nullptr, true},
-                          Case{"empty tree", makeFolder("/", 0, {makeFolder("/a", 0)}), false}}) {
+    for (const Case& c :
+         {Case{"never scanned", nullptr, false, "Start a scan from the Overview tab first."},
+          Case{"scanning", nullptr, true, "Scanning\xE2\x80\xA6"},
+          Case{"empty tree", makeFolder("/", 0, {makeFolder("/a", 0)}), false, "Nothing here takes space"}}) {
         publish(app, c.root);
         app.scan.scanning = c.scanning;
         ui.frame(app);
-        EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first.")) << c.what;
+        EXPECT_TRUE(ui.showsText(c.hint)) << c.what << ": " << ui.text();
+        EXPECT_EQ(ui.showsText("Start a scan"), c.root == nullptr && !c.scanning) << c.what;
         EXPECT_FALSE(ui.showsText("FOLDER TREE")) << c.what;
         EXPECT_FALSE(ui.showsText("Select a folder")) << c.what;
     }

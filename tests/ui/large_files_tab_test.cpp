@@ -39,12 +39,12 @@ TEST_F(LargeFilesTabTest, AFinishedScanWithoutLargeFilesSaysNoneWasFound) {
     EXPECT_FALSE(ui.showsText("FILE PATH"));
 }
 
-TEST_F(LargeFilesTabTest, WhileScanningTheEmptyTableShowsItsHeader) {
+TEST_F(LargeFilesTabTest, WhileScanningItSaysScanningInPlaceOfTheTable) {
     app.scan.scanning = true;
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("LARGE FILES (0 found, 50 MB+)"));
-    EXPECT_TRUE(ui.showsText("FILE PATH"));
-    EXPECT_TRUE(ui.showsText("CATEGORY"));
+    EXPECT_TRUE(ui.showsText("Scanning\xE2\x80\xA6")) << ui.text();
+    EXPECT_FALSE(ui.showsText("LARGE FILES ("));
+    EXPECT_FALSE(ui.showsText("FILE PATH"));
     EXPECT_FALSE(ui.showsText("Run a scan first"));
     app.scan.scanning = false;
 }

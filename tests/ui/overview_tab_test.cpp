@@ -170,7 +170,7 @@ TEST(OverviewTabTest, StopEndsTheRunningScanAndPublishesWhatItGathered) {
     EXPECT_FALSE(app.scan.scanning) << "stopScan returns once the worker has ended";
     // The folder map pane, drawn after the left one, sees in the same frame
     // that no scan runs any more and shows what the stopped scan published.
-    EXPECT_TRUE(!app.views.map.rects().empty() || ui.showsText("Run a scan to see the folder map."));
+    EXPECT_TRUE(!app.views.map.rects().empty() || ui.showsText("Nothing here takes space"));
     EXPECT_NE(app.scan.results()->root, nullptr);
     EXPECT_EQ(app.scan.statusText(), "Scan stopped.");
 }
@@ -306,13 +306,21 @@ TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
 }
 
 TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {
-    for (const auto& root : {std::shared_ptr<FolderNode>(), makeFolder("/", 0, {makeFolder("/a", 0)})}) {
+    struct Case {
+        std::shared_ptr<FolderNode> root;
+        std::string hint, notShown;
+    };
+    for (const Case& c : {Case{nullptr, "Run a scan to see the folder map.", "Nothing here takes space"},
+                          Case{makeFolder("/", 0, {makeFolder("/a", 0)}), "Nothing here takes space",
+                               "Run a scan to see the folder map."}}) {
         UiDriver ui;
         AppState app;
         setDrive(app, 100, 50, 50);
-        publish(app, root);
+        publish(app, c.root);
         ui.frame(app);
-        EXPECT_TRUE(ui.showsText("Run a scan to see the folder map."));
+        EXPECT_TRUE(ui.showsText(c.hint)) << ui.text();
+        EXPECT_FALSE(ui.showsText(c.notShown)) << ui.text();
+        EXPECT_TRUE(app.views.map.rects().empty());
     }
 }
 

@@ -1,12 +1,16 @@
 // The views drawing what a real scan of a small fixture tree published.
 #include "app/app_state.h"
+#include "drive_fixture.h"
 #include "fixture_tree.h"
+#include "platform/volume.h"
 #include "scan_waiting.h"
 #include "ui_driver.h"
+#include "views/overview_figures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace {
 
@@ -94,6 +98,145 @@ TEST_F(ScannedViewsTest, ASelectionDoesNotOutliveARescan) {
     EXPECT_TRUE(app.views.selectedFolder.expired());
     EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
     ASSERT_NE(treeRow(ui, "videos"), nullptr);
+}
+
+// The lines a scan's state gives the views in place of their content, and
+// the mark on what a stopped scan gathered, on real scans of small trees.
+const std::string scanningText = "Scanning\xE2\x80\xA6";
+const std::string stoppedLine = "Stopped: partial results";
+const std::string nothingText = "Nothing here takes space";
+const Tab everyDiskView[] = {Tab::Overview, Tab::Folders, Tab::LargeFiles};
+
+// Where the first of `markers` stands in `text`.
+std::size_t firstOf(const std::string& text, std::initializer_list<const char*> markers) {
+    std::size_t first = std::string::npos;
+    for (const char* marker : markers) {
+        first = std::min(first, text.find(marker));
+    }
+    return first;
+}
+
+class ScanMessagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setDrive(app, 10, 1, 10);
+        app.scanRoot = fixture.path();
+    }
+    void show(Tab tab) {
+        app.activeTab = tab;
+        ui.frame(app);
+    }
+    FixtureTree fixture;
+    UiDriver ui;
+    AppState app;
+};
+
+TEST_F(ScanMessagesTest, WhileAScanRunsTheFoldersAndLargeFilesTabsSayScanningAndAFinishedOneIsNotStopped) {
+    for (const char* name : {"a/one.txt", "a/two.txt", "b/three.txt"}) {
+        fixture.file(name, 4096);
+    }
+    ScanHold hold(app.scan);
+    ASSERT_TRUE(hold.start(fixture.path())) << "the scan ended before its first news";
+    for (const Tab tab : {Tab::Folders, Tab::LargeFiles}) {
+        show(tab);
+        EXPECT_TRUE(ui.showsText(scanningText)) << ui.text();
+        EXPECT_FALSE(ui.showsText("Start a scan")) << ui.text();
+        EXPECT_FALSE(ui.showsText("Run a scan first")) << ui.text();
+        EXPECT_FALSE(ui.showsText("LARGE FILES (")) << ui.text();
+        EXPECT_FALSE(ui.showsText(stoppedLine)) << ui.text();
+    }
+    EXPECT_TRUE(app.scan.scanning) << "held all along";
+    hold.release();
+    ASSERT_TRUE(waitForScanEnd(app.scan));
+
+    ASSERT_FALSE(app.scan.results()->stopped);
+    for (const Tab tab : everyDiskView) {
+        show(tab);
+        EXPECT_FALSE(ui.showsText(stoppedLine)) << ui.text();
+        EXPECT_FALSE(ui.showsText(scanningText)) << ui.text();
+    }
+    show(Tab::Folders);
+    EXPECT_TRUE(ui.showsText("FOLDER TREE")) << ui.text();
+}
+
+TEST(EmptyTreeMessagesTest, AScanOfEmptyFilesOrOfAnEmptyFolderSaysNothingHereTakesSpace) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files; // all empty
+    };
+    for (const Case& c :
+         {Case{"empty files", {"one.txt", "sub/two.log", "sub/deeper/three"}}, Case{"an empty folder", {}}}) {
+        FixtureTree tree;
+        for (const std::string& file : c.files) {
+            tree.file(file, 0);
+        }
+        UiDriver ui;
+        AppState app;
+        setDrive(app, 10, 1, 10);
+        ASSERT_TRUE(finishScan(app, tree.path())) << c.what;
+        ASSERT_NE(app.scan.results()->root, nullptr) << c.what;
+
+        app.activeTab = Tab::Folders;
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText(nothingText)) << c.what << ": " << ui.text();
+        EXPECT_FALSE(ui.showsText("Start a scan")) << c.what;
+        EXPECT_FALSE(ui.showsText("FOLDER TREE")) << c.what;
+
+        app.activeTab = Tab::Overview;
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("FOLDER MAP\n" + nothingText)) << c.what << ": " << ui.text();
+        EXPECT_FALSE(ui.showsText("Run a scan")) << c.what;
+        EXPECT_FALSE(ui.showsText(stoppedLine)) << c.what;
+
+        app.activeTab = Tab::LargeFiles;
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText("No files of 50 MB or more were found.")) << c.what << ": " << ui.text();
+    }
+}
+
+TEST_F(ScanMessagesTest, StopLeavesTheStoppedLineUnderTheScanButtonAndAboveTheTabsUntilTheNextScanStarts) {
+    constexpr UiDriver::Color hint{128, 128, 128};
+    for (int i = 0; i < 20; ++i) {
+        fixture.file("files/" + std::to_string(i) + ".txt", 4096);
+    }
+    fixture.file("files/film.mkv", 60 * mib);
+    ScanHold hold(app.scan);
+    ASSERT_TRUE(hold.start(fixture.path())) << "the scan ended before its first news";
+    show(Tab::Overview);
+    ui.clickItem(app, "Stop");
+    ASSERT_FALSE(app.scan.scanning);
+    ASSERT_TRUE(app.scan.results()->stopped);
+
+    show(Tab::Overview);
+    const std::string label = scanButtonLabel(fixture.path(), systemDrivePath());
+    EXPECT_TRUE(ui.showsText("[ " + label + " ]\n" + stoppedLine + "\n")) << ui.text();
+    const DrawnItem& button = ui.item(label);
+    const ImRect under(button.min.x, button.max.y, button.max.x, button.max.y + 24);
+    ASSERT_TRUE(ui.glyphBounds(under).has_value()) << "a line under the button";
+    EXPECT_EQ(ui.glyphColors(under), std::vector<UiDriver::Color>{hint});
+
+    show(Tab::Folders);
+    const auto overTree = ui.text().find(stoppedLine);
+    ASSERT_NE(overTree, std::string::npos) << ui.text();
+    EXPECT_LT(overTree, firstOf(ui.text(), {"FOLDER TREE", "Nothing here takes space"})) << ui.text();
+    show(Tab::LargeFiles);
+    const auto overFiles = ui.text().find(stoppedLine);
+    ASSERT_NE(overFiles, std::string::npos) << ui.text();
+    EXPECT_LT(overFiles, firstOf(ui.text(), {"LARGE FILES (", "No files of 50 MB"})) << ui.text();
+
+    ASSERT_TRUE(hold.start(fixture.path())) << "the next scan ended before its first news";
+    for (const Tab tab : everyDiskView) {
+        show(tab);
+        EXPECT_FALSE(ui.showsText(stoppedLine)) << "once the next scan has started: " << ui.text();
+    }
+    hold.release();
+    ASSERT_TRUE(waitForScanEnd(app.scan));
+    for (const Tab tab : everyDiskView) {
+        show(tab);
+        EXPECT_FALSE(ui.showsText(stoppedLine)) << "after a scan that ran to its end: " << ui.text();
+    }
+    show(Tab::LargeFiles);
+    EXPECT_TRUE(ui.showsText("film.mkv")) << ui.text();
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#include "views/scan_messages.h"
+
+std::string_view folderTreeHint(bool scanning, const FolderNode* root) {
+    if (scanning) {
+        return scanningViewText;
+    }
+    if (root == nullptr) {
+        return foldersBeforeScanText;
+    }
+    return root->totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
+}
+
+std::string_view folderMapHint(const FolderNode* root) {
+    if (root == nullptr) {
+        return mapBeforeScanText;
+    }
+    return root->totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
+}
+
+std::string_view largeFilesHint(bool scanning, const ScanResults& results) {
+    if (scanning) {
+        return scanningViewText;
+    }
+    if (!results.largeFiles.empty()) {
+        return {};
+    }
+    return results.root ? noLargeFilesText : largeFilesBeforeScanText;
+}
+
+std::string_view partialResultsNote(bool scanning, const ScanResults& results) {
+    return !scanning && results.stopped ? partialResultsText : std::string_view{};
+}

@@ -1,0 +1,59 @@
+#include "tree_builder.h"
+#include "views/scan_messages.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Where the published results stand, as the disk views choose their words.
+enum class Published { Nothing, EmptyTree, TreeWithBytes, LargeFiles };
+
+ScanResults resultsOf(Published published, bool stopped) {
+    ScanResults results;
+    results.stopped = stopped;
+    if (published == Published::EmptyTree) {
+        results.root = makeFolder("/", 0, {makeFolder("/empty", 0)});
+    } else if (published == Published::TreeWithBytes) {
+        results.root = makeFolder("/", 0, {makeFolder("/data", 4096)});
+    } else if (published == Published::LargeFiles) {
+        results.root = makeFolder("/", 0, {makeFolder("/data", 60000000)});
+        results.largeFiles = {{"/data/film.mkv", 60000000, CategoryId::Media}};
+    }
+    return results;
+}
+
+TEST(ScanMessagesTest, EachStateGetsItsLineInEveryView) {
+    struct Case {
+        const char* what;
+        bool scanning;
+        Published published;
+        bool stopped;
+        std::string_view tree, map, largeFiles, note;
+    };
+    const std::string_view none;
+    const Case cases[] = {
+        {"before any scan", false, Published::Nothing, false, foldersBeforeScanText, mapBeforeScanText,
+         largeFilesBeforeScanText, none},
+        {"scanning", true, Published::Nothing, false, scanningViewText, mapBeforeScanText, scanningViewText,
+         none},
+        {"scanning past stopped results", true, Published::TreeWithBytes, true, scanningViewText, none,
+         scanningViewText, none},
+        {"a tree of no bytes", false, Published::EmptyTree, false, nothingTakesSpaceText,
+         nothingTakesSpaceText, noLargeFilesText, none},
+        {"a tree with bytes", false, Published::TreeWithBytes, false, none, none, noLargeFilesText, none},
+        {"large files", false, Published::LargeFiles, false, none, none, none, none},
+        {"stopped with bytes", false, Published::LargeFiles, true, none, none, none, partialResultsText},
+        {"stopped with no bytes", false, Published::EmptyTree, true, nothingTakesSpaceText,
+         nothingTakesSpaceText, noLargeFilesText, partialResultsText},
+    };
+    for (const Case& c : cases) {
+        const ScanResults results = resultsOf(c.published, c.stopped);
+        EXPECT_EQ(folderTreeHint(c.scanning, results.root.get()), c.tree) << c.what;
+        EXPECT_EQ(folderMapHint(results.root.get()), c.map) << c.what;
+        EXPECT_EQ(largeFilesHint(c.scanning, results), c.largeFiles) << c.what;
+        EXPECT_EQ(partialResultsNote(c.scanning, results), c.note) << c.what;
+    }
+}
+
+} // namespace
