@@ -54,13 +54,16 @@ class OpenFolder {
     // The root of a walk.
     static OpenFolder openRoot(const std::string& path);
     // A folder this one listed, by the name it listed. Not open when it lies
-    // on another mount, vanished, or cannot be opened (only that last one is
-    // unreadable()). Any thread, concurrently with others.
+    // on another mount (onOtherMount()), vanished, or cannot be opened
+    // (unreadable()). Any thread, concurrently with others.
     OpenFolder openChild(const std::string& name) const;
 
     bool isOpen() const;
     // The folder could not be opened, although it is there to be read.
     bool unreadable() const;
+    // The folder was not opened because another file system is mounted
+    // there, which a walk leaves out on purpose.
+    bool onOtherMount() const;
 
     // Lists the folder's entries in the order the file system gives them
     // ("." and ".." left out), examining each as EntryKind says. Returns

@@ -14,6 +14,13 @@
 // hands it back.
 struct FolderNode;
 
+// How much of a folder taken up by the walk could be read.
+enum class FolderReading {
+    Whole,      // listed in full, or gone since it was found: nothing missed
+    InPart,     // part of what it holds, or all of it, could not be read
+    OtherMount, // another file system is mounted there: not opened, on purpose
+};
+
 // A regular file of a folder's listing.
 struct FoundFile {
     const FolderEntry& entry;    // of kind File
@@ -29,9 +36,9 @@ struct FoundFile {
 // from the others without locks.
 //
 // The events of a folder F, in this order:
-//   1. folderListed(F, subfolders, unreadable): once F was opened and
-//      listed, or could not be; `subfolders` counts the listing's folders,
-//      for a sink that makes room for them.
+//   1. folderListed(F, subfolders, reading): once F was opened and listed,
+//      or could not be, or was left unopened; `subfolders` counts the
+//      listing's folders, for a sink that makes room for them.
 //   2. For each entry of that listing, in the listing's order, on the same lane:
 //      - progressDue(F, name) first, on the first entry a lane examines and
 //        on every hundredth after it (folders and other entries included);
@@ -51,7 +58,8 @@ struct FoundFile {
 // walk then ends early as if stopped, and failure() says why.
 class WalkSink {
   public:
-    virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool unreadable) = 0;
+    virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
+                              FolderReading reading) = 0;
     virtual void progressDue(unsigned lane, FolderNode& folder, std::string_view name) = 0;
     // `enter`: a real folder that the walk lists in turn, not a link to one.
     virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name, bool enter) = 0;

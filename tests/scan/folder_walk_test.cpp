@@ -47,7 +47,7 @@ class RecordingSink : public WalkSink {
     }
 
     // Recorded before it may throw: the folder is taken up either way.
-    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool) override {
+    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, FolderReading) override {
         {
             std::lock_guard lock(mutex);
             Seen& s = seen[&folder];

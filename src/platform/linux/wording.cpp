@@ -12,6 +12,14 @@ const char* showInFileManagerHint() {
     return "Double-click to show in File Manager";
 }
 
+FolderMarkWords folderLinkWords() {
+    return {"(link)", "A link to another folder: not followed, counts 0 B"};
+}
+
+FolderMarkWords otherFileSystemWords() {
+    return {"(other file system)", "Another file system is mounted here: not scanned, counts 0 B"};
+}
+
 // A root, not a drive: "/" or any folder the scan is pointed at.
 std::string scanButtonText(const std::string& rootPath) {
     return "Scan " + rootPath;

@@ -83,6 +83,12 @@ bool OpenFolder::unreadable() const {
     return handle && handle->unreadable;
 }
 
+// Another volume is mounted on a folder through a reparse point, which the
+// listing reports and the walk never enters: no folder it opens is one.
+bool OpenFolder::onOtherMount() const {
+    return false;
+}
+
 bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {
     ListedEntry listed;
     while (!stop.stop_requested() && handle->listing.next(listed)) {
