@@ -16,7 +16,9 @@
 
 enum class EntryKind {
     // A folder, or a symbolic link to one. `enter` tells whether it is a real
-    // folder to be listed in turn; links to folders are not.
+    // folder to be listed in turn; links to folders are not, nor, where the
+    // listing tells them (`otherMount`), folders another file system is
+    // mounted on.
     Folder,
     // A regular file met by its own name, with its size. A symbolic link
     // never comes as a File, whatever it points to.
@@ -40,6 +42,11 @@ struct FolderEntry {
     bool mayHaveOtherNames = false;
     FileIdentity identity;
     bool enter = false; // Folder only: a real folder, to be listed in turn
+    // Folder only, not entered: another file system is mounted there, rather
+    // than a link leading elsewhere. Set where the listing tells (Windows,
+    // whose mount points are reparse points); elsewhere a mount point comes
+    // as a folder to enter that does not open (OpenFolder::onOtherMount).
+    bool otherMount = false;
 };
 
 // An open folder of a walk, owning its handle. Every folder opened from the

@@ -165,7 +165,10 @@ struct FolderWalk::Shared {
                 sink.progressDue(lane.number, node, entry.name);
             }
             if (entry.kind == EntryKind::Folder) {
-                FolderNode& child = sink.folderFound(lane.number, node, entry.name, entry.enter);
+                const FolderKind kind = entry.enter        ? FolderKind::Folder
+                                        : entry.otherMount ? FolderKind::OtherFileSystem
+                                                           : FolderKind::Link;
+                FolderNode& child = sink.folderFound(lane.number, node, entry.name, kind);
                 ++foldersBefore;
                 if (entry.enter) {
                     found.push_back({&child, std::move(entry.name), folder, nullptr});

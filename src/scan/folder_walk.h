@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/directory_walk.h"
+#include "scan/scan_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-
-// The sink's record of a folder. The walk never looks inside one; it only
-// hands it back.
-struct FolderNode;
 
 // How much of a folder taken up by the walk could be read.
 enum class FolderReading {
@@ -61,8 +58,10 @@ class WalkSink {
     virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
                               FolderReading reading) = 0;
     virtual void progressDue(unsigned lane, FolderNode& folder, std::string_view name) = 0;
-    // `enter`: a real folder that the walk lists in turn, not a link to one.
-    virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name, bool enter) = 0;
+    // The sink's record of a folder: the walk never looks inside one, it only
+    // hands it back. Only a folder of kind Folder is listed in turn.
+    virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name,
+                                    FolderKind kind) = 0;
     virtual void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) = 0;
     virtual void folderFinished(FolderNode& folder) noexcept = 0;
 

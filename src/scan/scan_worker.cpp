@@ -137,10 +137,10 @@ class TreeBuilder final : public WalkSink {
         announceNewsNowAndThen();
     }
 
-    FolderNode& folderFound(unsigned, FolderNode& folder, std::string_view name, bool enter) override {
+    FolderNode& folderFound(unsigned, FolderNode& folder, std::string_view name, FolderKind kind) override {
         auto child = std::make_shared<FolderNode>();
         child->name = name;
-        child->kind = enter ? FolderKind::Folder : FolderKind::Link;
+        child->kind = kind;
         child->parent = &folder;
         folder.children.push_back(child);
         return *child;

@@ -28,10 +28,8 @@ const char* showInFileManagerHint() {
     return "Double-click to show in Explorer";
 }
 
-// A junction reads the same as one to another volume from the listing alone,
-// which the walk goes by, so both are named.
 FolderMarkWords folderLinkWords() {
-    return {"(link)", "A link or junction to another folder or drive: not followed, counts 0 B"};
+    return {"(link)", "A link or junction to another folder: not followed, counts 0 B"};
 }
 
 FolderMarkWords otherFileSystemWords() {
