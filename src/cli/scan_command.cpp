@@ -157,6 +157,9 @@ std::string treeJson(const FolderNode& root, int depth) {
             if (folder.unreadable) {
                 node["unreadable"] = true;
             }
+            if (folder.kind != FolderKind::Folder) {
+                node["kind"] = folder.kind == FolderKind::Link ? "link" : "otherFileSystem";
+            }
             std::string head = jsonText(node);
             head.pop_back(); // the closing brace: the children follow
             text += head;

@@ -16,7 +16,9 @@
 
 enum class EntryKind {
     // A folder, or a symbolic link to one. `enter` tells whether it is a real
-    // folder to be listed in turn; links to folders are not.
+    // folder to be listed in turn; links to folders are not, nor, where the
+    // listing tells them (`otherMount`), folders another file system is
+    // mounted on.
     Folder,
     // A regular file met by its own name, with its size. A symbolic link
     // never comes as a File, whatever it points to.
@@ -43,6 +45,11 @@ struct FolderEntry {
     bool executable = false;
     FileIdentity identity;
     bool enter = false; // Folder only: a real folder, to be listed in turn
+    // Folder only, not entered: another file system is mounted there, rather
+    // than a link leading elsewhere. Set where the listing tells (Windows,
+    // whose mount points are reparse points); elsewhere a mount point comes
+    // as a folder to enter that does not open (OpenFolder::onOtherMount).
+    bool otherMount = false;
 };
 
 // An open folder of a walk, owning its handle. Every folder opened from the
@@ -57,13 +64,16 @@ class OpenFolder {
     // The root of a walk.
     static OpenFolder openRoot(const std::string& path);
     // A folder this one listed, by the name it listed. Not open when it lies
-    // on another mount, vanished, or cannot be opened (only that last one is
-    // unreadable()). Any thread, concurrently with others.
+    // on another mount (onOtherMount()), vanished, or cannot be opened
+    // (unreadable()). Any thread, concurrently with others.
     OpenFolder openChild(const std::string& name) const;
 
     bool isOpen() const;
     // The folder could not be opened, although it is there to be read.
     bool unreadable() const;
+    // The folder was not opened because another file system is mounted
+    // there, which a walk leaves out on purpose.
+    bool onOtherMount() const;
 
     // Lists the folder's entries in the order the file system gives them
     // ("." and ".." left out), examining each as EntryKind says. Returns

@@ -25,6 +25,15 @@ const char* handOffFailureHint();
 // What the Overview says when the desktop's folder chooser could not be shown.
 const char* folderChooserUnavailableText();
 
+// The mark drawn after the name of a folder that the scan does not go into,
+// and what its tooltip says of why the folder counts 0 B.
+struct FolderMarkWords {
+    const char* mark;
+    const char* why;
+};
+FolderMarkWords folderLinkWords();
+FolderMarkWords otherFileSystemWords();
+
 // The label of the button that scans the tree at `rootPath`.
 std::string scanButtonText(const std::string& rootPath);
 

@@ -142,7 +142,10 @@ struct FolderWalk::Shared {
         pendingFolder.parent.reset();
         std::vector<PendingFolder> found;
         if (!folder->isOpen()) {
-            sink.folderListed(lane.number, node, 0, folder->unreadable());
+            sink.folderListed(lane.number, node, 0,
+                              folder->onOtherMount() ? FolderReading::OtherMount
+                              : folder->unreadable() ? FolderReading::InPart
+                                                     : FolderReading::Whole);
             return found;
         }
         std::vector<FolderEntry> entries;
@@ -150,7 +153,8 @@ struct FolderWalk::Shared {
         const auto subfolders = static_cast<std::size_t>(
             std::count_if(entries.begin(), entries.end(),
                           [](const FolderEntry& entry) { return entry.kind == EntryKind::Folder; }));
-        sink.folderListed(lane.number, node, subfolders, !complete);
+        sink.folderListed(lane.number, node, subfolders,
+                          complete ? FolderReading::Whole : FolderReading::InPart);
         std::uint32_t foldersBefore = 0;
         for (std::size_t i = 0; i < entries.size() && !stop.stop_requested(); ++i) {
             FolderEntry& entry = entries[i];
@@ -161,7 +165,10 @@ struct FolderWalk::Shared {
                 sink.progressDue(lane.number, node, entry.name);
             }
             if (entry.kind == EntryKind::Folder) {
-                FolderNode& child = sink.folderFound(lane.number, node, entry.name, entry.enter);
+                const FolderKind kind = entry.enter        ? FolderKind::Folder
+                                        : entry.otherMount ? FolderKind::OtherFileSystem
+                                                           : FolderKind::Link;
+                FolderNode& child = sink.folderFound(lane.number, node, entry.name, kind);
                 ++foldersBefore;
                 if (entry.enter) {
                     found.push_back({&child, std::move(entry.name), folder, nullptr});

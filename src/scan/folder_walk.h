@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/directory_walk.h"
+#include "scan/scan_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +11,12 @@
 #include <string>
 #include <string_view>
 
-// The sink's record of a folder. The walk never looks inside one; it only
-// hands it back.
-struct FolderNode;
+// How much of a folder taken up by the walk could be read.
+enum class FolderReading {
+    Whole,      // listed in full, or gone since it was found: nothing missed
+    InPart,     // part of what it holds, or all of it, could not be read
+    OtherMount, // another file system is mounted there: not opened, on purpose
+};
 
 // A regular file of a folder's listing.
 struct FoundFile {
@@ -29,9 +33,9 @@ struct FoundFile {
 // from the others without locks.
 //
 // The events of a folder F, in this order:
-//   1. folderListed(F, subfolders, unreadable): once F was opened and
-//      listed, or could not be; `subfolders` counts the listing's folders,
-//      for a sink that makes room for them.
+//   1. folderListed(F, subfolders, reading): once F was opened and listed,
+//      or could not be, or was left unopened; `subfolders` counts the
+//      listing's folders, for a sink that makes room for them.
 //   2. For each entry of that listing, in the listing's order, on the same lane:
 //      - progressDue(F, name) first, on the first entry a lane examines and
 //        on every hundredth after it (folders and other entries included);
@@ -51,10 +55,13 @@ struct FoundFile {
 // walk then ends early as if stopped, and failure() says why.
 class WalkSink {
   public:
-    virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool unreadable) = 0;
+    virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
+                              FolderReading reading) = 0;
     virtual void progressDue(unsigned lane, FolderNode& folder, std::string_view name) = 0;
-    // `enter`: a real folder that the walk lists in turn, not a link to one.
-    virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name, bool enter) = 0;
+    // The sink's record of a folder: the walk never looks inside one, it only
+    // hands it back. Only a folder of kind Folder is listed in turn.
+    virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name,
+                                    FolderKind kind) = 0;
     virtual void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) = 0;
     virtual void folderFinished(FolderNode& folder) noexcept = 0;
 

@@ -31,6 +31,14 @@ struct LargeFileEntry {
     CategoryId category = CategoryId::Other;
 };
 
+// What a folder of the tree stands for. Only a Folder is entered: the others
+// are met in their parent's listing and count 0 B.
+enum class FolderKind : std::uint8_t {
+    Folder,
+    Link,            // a link to a folder (on Windows a junction too): not followed
+    OtherFileSystem, // another file system is mounted there: the scan stays on its own
+};
+
 // One folder of a scanned tree. Parents own their children; `parent` owns
 // nothing, so the whole tree goes when the last reference to its root goes.
 // Once published a node never changes again. A folder keeps only its own
@@ -58,4 +66,5 @@ struct FolderNode {
     // be opened or listed, or entries in it could not be examined), so its
     // totals leave that part out.
     bool unreadable = false;
+    FolderKind kind = FolderKind::Folder;
 };

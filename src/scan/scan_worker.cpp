@@ -106,9 +106,13 @@ class TreeBuilder final : public WalkSink {
   public:
     TreeBuilder(ScanState& state, unsigned lanes) : state(state), tallies(std::max(lanes, 1u)) {}
 
-    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool unreadable) override {
-        folder.unreadable = unreadable;
-        tallies[lane].unreadableFolders += unreadable ? 1 : 0;
+    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
+                      FolderReading reading) override {
+        folder.unreadable = reading == FolderReading::InPart;
+        tallies[lane].unreadableFolders += folder.unreadable ? 1 : 0;
+        if (reading == FolderReading::OtherMount) {
+            folder.kind = FolderKind::OtherFileSystem;
+        }
         folder.children.reserve(subfolders);
     }
 
@@ -119,9 +123,10 @@ class TreeBuilder final : public WalkSink {
         announceNewsNowAndThen();
     }
 
-    FolderNode& folderFound(unsigned, FolderNode& folder, std::string_view name, bool) override {
+    FolderNode& folderFound(unsigned, FolderNode& folder, std::string_view name, FolderKind kind) override {
         auto child = std::make_shared<FolderNode>();
         child->name = name;
+        child->kind = kind;
         child->parent = &folder;
         folder.children.push_back(child);
         return *child;

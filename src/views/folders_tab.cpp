@@ -3,9 +3,11 @@
 #include "app/ui_colors.h"
 #include "app/ui_scale.h"
 #include "common/format_size.h"
+#include "common/utf8.h"
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/wording.h"
+#include "views/folder_marks.h"
 #include "views/scan_messages.h"
 #include "views/tree_node_drawing.h"
 
@@ -67,6 +69,12 @@ float treeNameRoom() {
     return sizeStart - nameStart - style.ItemSpacing.x;
 }
 
+// The room a mark takes after a name, the space before it included; none
+// for no mark.
+float roomFor(const FolderMarkWords& mark) {
+    return *mark.mark != '\0' ? textWidth(mark.mark) + ImGui::GetStyle().ItemSpacing.x : 0;
+}
+
 // Draws one row; returns whether its node was opened or closed by this frame's click.
 bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& selection) {
     const std::shared_ptr<FolderNode>& node = *row.folder;
@@ -77,11 +85,23 @@ bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& sel
     if (node->children.empty()) {
         flags |= ImGuiTreeNodeFlags_Leaf;
     }
-    const OneLine name = oneLine(node->name, treeNameRoom(), Keep::Start);
+    const FolderMarkWords mark = markWords(folderMarkOf(*node));
+    const float markRoom = roomFor(mark);
+    const OneLine name = oneLine(node->name, treeNameRoom() - markRoom, Keep::Start);
     const bool open = drawTreeNode(row.id, flags, name.shown);
-    tooltipWhenCut(name, node->name);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         selection = node;
+    }
+    if (markRoom > 0) {
+        // The row spans the pane, so hovering the mark hovers the row too.
+        if (ImGui::IsItemHovered()) {
+            const std::string wholeName = name.cut ? printable(node->name) + "\n" : std::string();
+            ImGui::SetTooltip("%s%s", wholeName.c_str(), mark.why);
+        }
+        ImGui::SameLine();
+        ImGui::TextColored(toImVec4(hintColor), "%s", mark.mark);
+    } else {
+        tooltipWhenCut(name, node->name);
     }
     ImGui::SameLine(ImGui::GetContentRegionAvail().x - scaled(treeSizeWidth), -1);
     ImGui::TextColored(treeSizeColor, "%s", formatSize(node->totalSize).c_str());
@@ -136,8 +156,9 @@ bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
     ImGui::Text("Files:       %zu", static_cast<std::size_t>(folder.fileCount));
     ImGui::Text("Subfolders:  %zu", folder.children.size());
-    if (folder.unreadable) {
-        ImGui::TextColored(toImVec4(hintColor), "This folder could not be read in full.");
+    if (const FolderMark mark = folderMarkOf(folder); mark != FolderMark::None) {
+        const FolderMarkWords words = markWords(mark);
+        ImGui::TextColored(toImVec4(hintColor), "%s %s.", words.mark, words.why);
     }
     ImGui::Separator();
     ImGui::Spacing();
@@ -152,8 +173,18 @@ bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
                                                         static_cast<double>(folder.totalSize))
                                    : 0.0f;
         const float sizeStart = ImGui::GetContentRegionAvail().x - scaled(detailsSizeWidth);
-        drawOneLine("", child.name, sizeStart - ImGui::GetCursorPosX() - ImGui::GetStyle().ItemSpacing.x,
+        const FolderMarkWords mark = markWords(folderMarkOf(child));
+        const float markRoom = roomFor(mark);
+        drawOneLine("", child.name,
+                    sizeStart - ImGui::GetCursorPosX() - ImGui::GetStyle().ItemSpacing.x - markRoom,
                     Keep::Start);
+        if (markRoom > 0) {
+            ImGui::SameLine();
+            ImGui::TextColored(toImVec4(hintColor), "%s", mark.mark);
+            if (ImGui::IsItemHovered()) {
+                ImGui::SetTooltip("%s", mark.why);
+            }
+        }
         ImGui::SameLine(sizeStart, -1);
         ImGui::Text("%s", formatSize(child.totalSize).c_str());
         ImGui::PushStyleColor(ImGuiCol_PlotHistogram, barColor);

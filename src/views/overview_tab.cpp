@@ -9,6 +9,7 @@
 #include "platform/volume.h"
 #include "platform/wording.h"
 #include "views/folder_map.h"
+#include "views/folder_marks.h"
 #include "views/overview_figures.h"
 #include "views/scan_messages.h"
 
@@ -155,9 +156,15 @@ void AppState::drawOverviewTab(float width, float height) {
             const ImVec2 mouse = ImGui::GetMousePos();
             drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
             if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
-                ImGui::SetTooltip("%s\n%s (%zu files)", printable(target->name).c_str(),
+                const FolderMark mark = folderMarkOf(*target);
+                const FolderMarkWords words = markWords(mark);
+                std::string note;
+                if (mark != FolderMark::None) {
+                    note.append("\n").append(words.mark).append(" ").append(words.why);
+                }
+                ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(target->name).c_str(),
                                   formatSize(target->totalSize).c_str(),
-                                  static_cast<std::size_t>(target->fileCount));
+                                  static_cast<std::size_t>(target->fileCount), note.c_str());
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
                     openFolderInExplorer(target->path(), handOffReport());
                 }

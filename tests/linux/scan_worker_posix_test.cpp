@@ -4,6 +4,7 @@
 // and trees deeper than a Windows path can reach.
 #include "fixture_tree.h"
 #include "scan_helpers.h"
+#include "scoped_mount.h"
 #include "unprivileged.h"
 #include "unprivileged_scan.h"
 
@@ -47,12 +48,15 @@ TEST(ScanWorkerTest, LinksToFoldersAreEmptyFoldersAndLinksToFilesCountNothing) {
         ASSERT_NE(link, nullptr) << name;
         EXPECT_EQ(link->totalSize, 0u);
         EXPECT_TRUE(link->children.empty());
+        EXPECT_EQ(link->kind, FolderKind::Link) << name;
     }
     const FolderNode* real = childNamed(*state.results()->root, "real");
     EXPECT_EQ(real->totalSize, 1000u);
+    EXPECT_EQ(real->kind, FolderKind::Folder);
     ASSERT_EQ(real->children.size(), 1u);
     EXPECT_EQ(real->children[0]->name, "to-itself");
     EXPECT_TRUE(real->children[0]->children.empty());
+    EXPECT_EQ(real->children[0]->kind, FolderKind::Link);
     EXPECT_EQ(childNamed(*state.results()->root, "dangling"), nullptr);
     expectConsistentTotals(state);
 }
@@ -95,6 +99,38 @@ TEST(ScanWorkerTest, MountPointsAreFoldersWithZeroTotalsAndAreNotEntered) {
     EXPECT_EQ(state.results()->unreadableFolders, 0u);
     EXPECT_EQ(state.progress().filesScanned, 1u);
     EXPECT_EQ(state.progress().bytesScanned, 3u);
+}
+
+// A bind mount shares its device with the folder it sits in: only the
+// mount tells it apart.
+TEST(ScanWorkerTest, AFolderWhereAnotherFileSystemIsMountedIsMarkedSoAndAPlainOneIsNot) {
+    FixtureTree tree;
+    tree.file("source/inside.txt", 100);
+    tree.folder("tmpfs");
+    tree.folder("bound");
+    tree.folder("plain/empty");
+    const ScopedMount tmpfs(tree.pathOf("tmpfs"));
+    const ScopedMount bound(tree.pathOf("bound"), tree.pathOf("source").c_str());
+    if (!tmpfs.mounted() || !bound.mounted()) {
+        GTEST_SKIP() << "no privilege to mount a file system here";
+    }
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    const FolderNode& root = *state.results()->root;
+    for (const char* name : {"tmpfs", "bound"}) {
+        const FolderNode* mounted = childNamed(root, name);
+        ASSERT_NE(mounted, nullptr) << name;
+        EXPECT_EQ(mounted->kind, FolderKind::OtherFileSystem) << name;
+        EXPECT_FALSE(mounted->unreadable) << name;
+        EXPECT_EQ(mounted->totalSize, 0u) << name;
+    }
+    for (const char* name : {"source", "plain"}) {
+        ASSERT_NE(childNamed(root, name), nullptr) << name;
+        EXPECT_EQ(childNamed(root, name)->kind, FolderKind::Folder) << name;
+    }
+    EXPECT_EQ(childNamed(*childNamed(root, "plain"), "empty")->kind, FolderKind::Folder);
+    EXPECT_EQ(root.kind, FolderKind::Folder);
 }
 
 TEST(ScanWorkerTest, PathsLongerThanPathMaxScanInFull) {
@@ -229,6 +265,8 @@ TEST(ScanWorkerTest, FoldersThatCannotBeOpenedOrEnteredAreSkippedAndTheWalkGoesO
                  "bytes: " + std::to_string(state.progress().bytesScanned));
         const FolderNode* locked = childNamed(*state.results()->root, "locked");
         f.expect(locked != nullptr && locked->totalSize == 0 && locked->children.empty(), "locked folder");
+        f.expect(locked != nullptr && locked->unreadable && locked->kind == FolderKind::Folder,
+                 "locked: an unreadable folder, neither a link nor a mount");
         const FolderNode* listOnly = childNamed(*state.results()->root, "list-only");
         f.expect(listOnly != nullptr && listOnly->totalSize == 0, "list-only folder");
         if (listOnly != nullptr) {

@@ -47,7 +47,7 @@ class RecordingSink : public WalkSink {
     }
 
     // Recorded before it may throw: the folder is taken up either way.
-    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, bool) override {
+    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, FolderReading) override {
         {
             std::lock_guard lock(mutex);
             Seen& s = seen[&folder];
@@ -67,7 +67,8 @@ class RecordingSink : public WalkSink {
         ++progressCalls;
     }
 
-    FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name, bool enter) override {
+    FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name,
+                            FolderKind kind) override {
         maybeThrow();
         std::lock_guard lock(mutex);
         expectInListing(lane, folder);
@@ -77,7 +78,7 @@ class RecordingSink : public WalkSink {
         FolderNode& child = nodes.emplace_back();
         child.name = name;
         child.parent = &folder;
-        seen[&child].entered = enter;
+        seen[&child].entered = kind == FolderKind::Folder;
         s.children.push_back(&child);
         return child;
     }

@@ -175,6 +175,7 @@ TEST(ScanWorkerTest, ALinkToAFolderIsAFolderWithZeroTotalsThatIsNotEntered) {
     tree.file("real/file.txt", 1000);
     tree.file("real/inner/deeper.txt", 10);
     tree.symlink("to-folder", tree.pathOf("real"));
+    tree.folder("empty");
     ScanState state;
     scanToEnd(state, tree.path());
 
@@ -184,6 +185,14 @@ TEST(ScanWorkerTest, ALinkToAFolderIsAFolderWithZeroTotalsThatIsNotEntered) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->totalSize, 0u);
     EXPECT_TRUE(link->children.empty());
+    EXPECT_EQ(link->kind, FolderKind::Link) << "told apart from an empty folder";
+    EXPECT_FALSE(link->unreadable);
+    for (const char* name : {"real", "empty"}) {
+        const FolderNode* folder = childNamed(*state.results()->root, name);
+        ASSERT_NE(folder, nullptr) << name;
+        EXPECT_EQ(folder->kind, FolderKind::Folder) << name;
+    }
+    EXPECT_EQ(state.results()->root->kind, FolderKind::Folder);
     expectConsistentTotals(state);
 }
 
@@ -254,6 +263,7 @@ void expectSameFolders(const FolderNode& expected, const FolderNode& got) {
         EXPECT_EQ(a->fileCount, b->fileCount) << where;
         EXPECT_EQ(a->categorySize, b->categorySize) << where;
         EXPECT_EQ(a->unreadable, b->unreadable) << where;
+        EXPECT_EQ(a->kind, b->kind) << where;
         ASSERT_EQ(a->children.size(), b->children.size()) << where;
         for (std::size_t i = 0; i < a->children.size(); ++i) {
             EXPECT_EQ(b->children[i]->parent, b) << where;

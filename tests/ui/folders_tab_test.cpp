@@ -287,19 +287,145 @@ TEST_F(FoldersTabTest, ANameTooLongForItsRowEndsInAnEllipsisBeforeItsSizeAndShow
 }
 
 TEST_F(FoldersTabTest, TheDetailsSayWhenAFolderCouldNotBeReadInFull) {
-    auto closed = makeFolder("/closed", 0);
+    auto closed = makeFolder("/closed", 0, {}, CategoryId::Other, 0); // nothing in it could be read
     closed->unreadable = true;
     auto open = makeFolder("/open", 100);
     publish(app, makeFolder("/", 0, {open, closed}), 1);
     ui.frame(app);
     ui.click(app, row(ui, "closed")->center());
-    EXPECT_NE(details(ui).find("Subfolders:  0\nThis folder could not be read in full.\n"), std::string::npos)
+    EXPECT_NE(
+        details(ui).find("Subfolders:  0\n(unreadable) This folder could not be read: it counts 0 B.\n"),
+        std::string::npos)
         << details(ui);
     EXPECT_TRUE(ui.glyphBounds(detailsPane, hint).has_value()) << "in the hint colour";
 
     ui.click(app, row(ui, "open")->center());
     EXPECT_EQ(details(ui).find("could not be read"), std::string::npos) << details(ui);
     EXPECT_FALSE(ui.glyphBounds(detailsPane, hint).has_value());
+}
+
+// Folders of 0 B that are not empty ones, and one read in part.
+struct MarkedFolder {
+    const char* name;
+    Node folder;
+    std::string mark;
+    std::string why;
+};
+
+Node folderOfKind(const std::string& path, std::uint64_t bytes, FolderKind kind, bool unreadable) {
+    auto folder = makeFolder(path, bytes, {}, CategoryId::Other, bytes > 0 ? 1 : 0);
+    folder->kind = kind;
+    folder->unreadable = unreadable;
+    return folder;
+}
+
+std::vector<MarkedFolder> markedFolders() {
+    return {
+        {"to-folder", folderOfKind("/to-folder", 0, FolderKind::Link, false), folderLinkWords().mark,
+         folderLinkWords().why},
+        {"mounted", folderOfKind("/mounted", 0, FolderKind::OtherFileSystem, false),
+         otherFileSystemWords().mark, otherFileSystemWords().why},
+        {"locked", folderOfKind("/locked", 0, FolderKind::Folder, true), "(unreadable)",
+         "This folder could not be read: it counts 0 B"},
+        {"partial", folderOfKind("/partial", 100, FolderKind::Folder, true), "(read in part)",
+         "Part of this folder could not be read; its size leaves that part out"},
+    };
+}
+
+TEST_F(FoldersTabTest, EachFolderThatCountsLessThanItHoldsCarriesAMarkAfterItsNameThatSaysWhyWhenHovered) {
+    const std::vector<MarkedFolder> cases = markedFolders();
+    std::vector<Node> children{makeFolder("/empty", 0, {}, CategoryId::Other, 0)};
+    for (const MarkedFolder& c : cases) {
+        children.push_back(c.folder);
+    }
+    publish(app, makeFolder("/", 0, children));
+    ui.frame(app);
+    for (const MarkedFolder& c : cases) {
+        const std::string size = c.folder->totalSize > 0 ? "100 B" : "0 B";
+        EXPECT_TRUE(ui.showsText(
+            std::string("> ").append(c.name).append(" ").append(c.mark).append(" ").append(size)))
+            << ui.text();
+    }
+    EXPECT_TRUE(ui.showsText("> empty 0 B\n")) << "a plain empty folder has no mark: " << ui.text();
+
+    ui.setTextCapture(false); // clipping as the real window clips
+    ui.frame(app);
+    const float paneRight = 600;
+    for (const MarkedFolder& c : cases) {
+        const DrawnItem* shown = row(ui, c.name);
+        ASSERT_NE(shown, nullptr) << c.name;
+        const ImRect line(shown->min.x, shown->min.y, paneRight, shown->max.y);
+        const auto name = ui.glyphBounds(line, white);
+        const auto mark = ui.glyphBounds(line, hint);
+        const auto size = ui.glyphBounds(line, treeSize);
+        ASSERT_TRUE(name && mark && size) << c.name;
+        EXPECT_LT(name->Max.x, mark->Min.x) << c.name << ": the mark follows the name";
+        EXPECT_LT(mark->Max.x, size->Min.x) << c.name << ": and ends before the size";
+        EXPECT_NEAR(mark->GetWidth(), ImGui::CalcTextSize(c.mark.c_str()).x, 5.0f) << c.name << ": whole";
+    }
+    const DrawnItem* empty = row(ui, "empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(
+        ui.glyphBounds(ImRect(empty->min.x, empty->min.y, paneRight, empty->max.y), hint).has_value())
+        << "no mark on a plain empty folder";
+
+    ui.setTextCapture(true);
+    for (const MarkedFolder& c : cases) {
+        ui.moveMouse(row(ui, c.name)->center());
+        ui.frame(app);
+        EXPECT_TRUE(ui.showsText(c.why)) << c.name << ": " << ui.text();
+    }
+    ui.moveMouse(row(ui, "empty")->center());
+    ui.frame(app);
+    for (const MarkedFolder& c : cases) {
+        EXPECT_FALSE(ui.showsText(c.why)) << "hovering the empty folder: " << ui.text();
+    }
+}
+
+TEST_F(FoldersTabTest, TheDetailsOfAMarkedFolderSayWhyAndItsMarkedSubfoldersCarryTheirMarks) {
+    const std::vector<MarkedFolder> cases = markedFolders();
+    std::vector<Node> inside{makeFolder("/holder/empty", 0, {}, CategoryId::Other, 0)};
+    for (const MarkedFolder& c : cases) {
+        inside.push_back(folderOfKind(std::string("/holder/") + c.name, c.folder->totalSize, c.folder->kind,
+                                      c.folder->unreadable));
+    }
+    std::vector<Node> top{makeFolder("/holder", 0, inside)};
+    for (const MarkedFolder& c : cases) {
+        top.push_back(c.folder);
+    }
+    publish(app, makeFolder("/", 0, top));
+    ui.frame(app);
+    for (const MarkedFolder& c : cases) {
+        ui.click(app, row(ui, c.name)->center());
+        EXPECT_NE(details(ui).find(
+                      std::string("Subfolders:  0\n").append(c.mark).append(" ").append(c.why).append(".\n")),
+                  std::string::npos)
+            << details(ui);
+    }
+
+    ui.click(app, row(ui, "holder")->center());
+    for (const MarkedFolder& c : cases) {
+        EXPECT_EQ(details(ui).find(c.why), std::string::npos) << "the holder itself is read whole";
+        EXPECT_NE(details(ui).find(std::string("\n").append(c.name).append(" ").append(c.mark).append(" ")),
+                  std::string::npos)
+            << details(ui);
+    }
+    EXPECT_NE(details(ui).find("\nempty 0 B\n"), std::string::npos) << details(ui);
+
+    ui.setTextCapture(false);
+    ui.frame(app);
+    // The largest, read in part, comes first: its mark is the top one.
+    const auto marks = ui.glyphBounds(detailsPane, hint);
+    ASSERT_TRUE(marks.has_value());
+    const auto first = ui.glyphBounds(
+        ImRect(detailsPane.Min.x, marks->Min.y, detailsPane.Max.x, marks->Min.y + ImGui::GetTextLineHeight()),
+        hint);
+    ASSERT_TRUE(first.has_value());
+    ui.setTextCapture(true);
+    ui.moveMouse(first->GetCenter());
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Part of this folder could not be read; its size leaves that part out"))
+        << ui.text();
 }
 
 TEST_F(FoldersTabTest, ALongTreeDrawsOnlyTheRowsInViewEachWhereTheWholeTreeWouldPutIt) {

@@ -305,6 +305,28 @@ TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
     EXPECT_FALSE(ui.showsText("(7 files)"));
 }
 
+TEST(OverviewTabTest, TheTooltipOfAFolderReadInPartSaysThatPartIsLeftOut) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto partial = makeFolder("/data/partial", 600, {}, CategoryId::Media, 3);
+    partial->unreadable = true;
+    auto whole = makeFolder("/data/whole", 400);
+    publish(app, makeFolder("/", 0, {partial, whole}));
+    ui.frame(app);
+    ui.moveMouse(inside(app, *partial));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("partial\n600 B (3 files)\n(read in part) Part of this folder could not be "
+                             "read; its size leaves that "
+                             "part out"))
+        << ui.text();
+
+    ui.moveMouse(inside(app, *whole));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("whole\n400 B (1 files)")) << ui.text();
+    EXPECT_FALSE(ui.showsText("could not be read")) << ui.text();
+}
+
 TEST(OverviewTabTest, NoTreeOrAnEmptyTreeShowsTheHint) {
     struct Case {
         std::shared_ptr<FolderNode> root;

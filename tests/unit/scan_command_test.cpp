@@ -268,6 +268,25 @@ TEST(ScanReportJsonTest, UnreadableFoldersAreCountedAndMarkedOnTheirNodesAlone) 
     EXPECT_EQ(nlohmann::json::parse(scanReportJson(sampleSnapshot(), -1))["unreadableFolders"], 0);
 }
 
+TEST(ScanReportJsonTest, LinksAndOtherFileSystemsSayWhatTheyAreAndPlainFoldersSayNothing) {
+    struct Case {
+        FolderKind kind;
+        const char* json;
+    };
+    for (const Case& c :
+         {Case{FolderKind::Link, "link"}, Case{FolderKind::OtherFileSystem, "otherFileSystem"}}) {
+        ScanSnapshot snapshot = sampleSnapshot();
+        const_cast<FolderNode&>(*snapshot.root->children[1]).kind = c.kind; // "big"
+        const auto document = nlohmann::json::parse(scanReportJson(snapshot, -1));
+
+        EXPECT_EQ(document["tree"]["children"][0]["name"], "big");
+        EXPECT_EQ(document["tree"]["children"][0]["kind"], c.json);
+        EXPECT_FALSE(document["tree"].contains("kind")) << c.json;
+        EXPECT_FALSE(document["tree"]["children"][1].contains("kind")) << c.json;
+        EXPECT_FALSE(document["tree"]["children"][0]["children"][0].contains("kind")) << c.json;
+    }
+}
+
 TEST(ScanReportTextTest, OneLineSaysHowManyFoldersCouldNotBeRead) {
     ScanSnapshot snapshot = sampleSnapshot();
     EXPECT_EQ(scanReportText(snapshot, 1).find("could not be read"), std::string::npos);

@@ -69,6 +69,13 @@ TEST(ReparseRulesTest, OnlyASymbolicLinkIsAFileLinkThatCountsNothing) {
     }
 }
 
+TEST(ReparseRulesTest, OnlyAMountPointMayHaveAnotherVolumeMountedOnIt) {
+    EXPECT_TRUE(isMountPointTag(tagMountPoint));
+    for (const std::uint32_t tag : {0u, tagSymlink, tagCloud, tagDedup, tagAppExecLink, tagUnixSocket}) {
+        EXPECT_FALSE(isMountPointTag(tag)) << std::hex << tag;
+    }
+}
+
 TEST(ReparseRulesTest, TheCleanerNeverEntersAReparsePointOfAnyTag) {
     struct Case {
         ListedAttributes entry;

@@ -47,6 +47,7 @@ struct OpenFolder::Handle {
     UniqueFd folder;
     MountIdentity rootMount;
     bool unreadable = false;
+    bool otherMount = false;
 
     // Decides what an entry is with at most two status calls; folders need
     // none, since the listing gives their type. A link is never followed
@@ -127,6 +128,8 @@ OpenFolder OpenFolder::openChild(const std::string& name) const {
         child->unreadable = true;
     } else if (mountIdentityOf(status) == handle->rootMount) {
         child->folder = std::move(folder);
+    } else {
+        child->otherMount = true;
     }
     return OpenFolder(std::move(child));
 }
@@ -137,6 +140,10 @@ bool OpenFolder::isOpen() const {
 
 bool OpenFolder::unreadable() const {
     return handle && handle->unreadable;
+}
+
+bool OpenFolder::onOtherMount() const {
+    return handle && handle->otherMount;
 }
 
 bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {

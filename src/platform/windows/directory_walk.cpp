@@ -21,6 +21,14 @@ std::wstring withSeparator(std::wstring path) {
     return path;
 }
 
+// Whether the folder at `path` (extended) has a volume mounted on it rather
+// than being a junction to another folder: asked only of a mount point's
+// reparse point, rare enough that the call costs a walk nothing.
+bool hasVolumeMounted(const std::wstring& path) {
+    wchar_t volume[MAX_PATH + 1];
+    return GetVolumeNameForVolumeMountPointW(withSeparator(path).c_str(), volume, MAX_PATH + 1) != FALSE;
+}
+
 // A folder that vanished meanwhile is no gap in what the walk could read.
 bool vanished(unsigned long error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -83,6 +91,12 @@ bool OpenFolder::unreadable() const {
     return handle && handle->unreadable;
 }
 
+// Another volume is mounted on a folder through a reparse point, which the
+// listing reports (FolderEntry::otherMount): no folder the walk opens is one.
+bool OpenFolder::onOtherMount() const {
+    return false;
+}
+
 bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {
     ListedEntry listed;
     while (!stop.stop_requested() && handle->listing.next(listed)) {
@@ -106,6 +120,8 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& 
         case WalkRole::FolderNotEntered:
             entry.kind = EntryKind::Folder;
             entry.enter = walkRoleOf(listed.attributes) == WalkRole::Folder;
+            entry.otherMount = !entry.enter && isMountPointTag(listed.attributes.reparseTag) &&
+                               hasVolumeMounted(handle->path + std::wstring(listed.name));
             if (entry.enter && toWide(entry.name) != listed.name) {
                 const std::lock_guard lock(handle->lossyMutex);
                 handle->lossyNames[entry.name].emplace_back(listed.name);

@@ -9,6 +9,7 @@ constexpr std::uint32_t tagCompressionOverlay = 0x80000017; // IO_REPARSE_TAG_WO
 constexpr std::uint32_t tagCloud = 0x9000001A;              // IO_REPARSE_TAG_CLOUD
 constexpr std::uint32_t tagCloudMask = 0x0000F000;          // IO_REPARSE_TAG_CLOUD_MASK: CLOUD_1 to CLOUD_F
 constexpr std::uint32_t tagSymlink = 0xA000000C;            // IO_REPARSE_TAG_SYMLINK
+constexpr std::uint32_t tagMountPoint = 0xA0000003;         // IO_REPARSE_TAG_MOUNT_POINT
 
 } // namespace
 
@@ -19,6 +20,10 @@ bool holdsDataInPlace(std::uint32_t reparseTag) {
 
 bool isFileLinkTag(std::uint32_t reparseTag) {
     return reparseTag == tagSymlink;
+}
+
+bool isMountPointTag(std::uint32_t reparseTag) {
+    return reparseTag == tagMountPoint;
 }
 
 WalkRole walkRoleOf(const ListedAttributes& entry) {

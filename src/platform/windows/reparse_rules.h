@@ -23,6 +23,10 @@ bool holdsDataInPlace(std::uint32_t reparseTag);
 // as nothing, like any link; other tags on a file hold its data in place.
 bool isFileLinkTag(std::uint32_t reparseTag);
 
+// A folder's mount point (IO_REPARSE_TAG_MOUNT_POINT): a junction to another
+// folder, or a volume mounted there. Only its target tells which.
+bool isMountPointTag(std::uint32_t reparseTag);
+
 enum class WalkRole {
     File,             // counted with the listing's size, unless it is a link (isFileLinkTag)
     Folder,           // entered
