@@ -38,36 +38,37 @@ const char* handOffFailureHint() {
 
 const char* folderChooserUnavailableText() {
     return "The folder chooser could not be shown.";
+}
 
-    FolderMarkWords folderLinkWords() {
-        return {"(link)", "A link or junction to another folder: not followed, counts 0 B"};
-    }
+FolderMarkWords folderLinkWords() {
+    return {"(link)", "A link or junction to another folder: not followed, counts 0 B"};
+}
 
-    FolderMarkWords otherFileSystemWords() {
-        return {"(other drive)", "Another drive is mounted here: not scanned, counts 0 B"};
-    }
+FolderMarkWords otherFileSystemWords() {
+    return {"(other drive)", "Another drive is mounted here: not scanned, counts 0 B"};
+}
 
-    std::string scanButtonText(const std::string& rootPath) {
-        return "Scan " + rootPath + " Drive";
-    }
+std::string scanButtonText(const std::string& rootPath) {
+    return "Scan " + rootPath + " Drive";
+}
 
-    const char* memoryTrimExplanation() {
-        return explanation;
-    }
+const char* memoryTrimExplanation() {
+    return explanation;
+}
 
-    const char* memoryTrimFunFact() {
-        return "Windows already performs RAM cleanup; we just trigger it to do so";
-    }
+const char* memoryTrimFunFact() {
+    return "Windows already performs RAM cleanup; we just trigger it to do so";
+}
 
-    // Without elevation OpenProcess refuses the services, other users' processes
-    // and elevated ones, and those are passed over.
-    const char* memoryTrimWarning(bool privileged) {
-        if (privileged) {
-            return "Quarvel runs as administrator: Clean Ram will empty the working set (EmptyWorkingSet) of "
-                   "every process on the machine. Their memory leaves physical RAM, so every program, the "
-                   "desktop included, may stutter while it is brought back.";
-        }
-        return "Clean Ram will empty the working set (EmptyWorkingSet) of the processes that run under your "
-               "account. Their memory leaves physical RAM, so those programs may stutter while it is brought "
-               "back.";
+// Without elevation OpenProcess refuses the services, other users' processes
+// and elevated ones, and those are passed over.
+const char* memoryTrimWarning(bool privileged) {
+    if (privileged) {
+        return "Quarvel runs as administrator: Clean Ram will empty the working set (EmptyWorkingSet) of "
+               "every process on the machine. Their memory leaves physical RAM, so every program, the "
+               "desktop included, may stutter while it is brought back.";
     }
+    return "Clean Ram will empty the working set (EmptyWorkingSet) of the processes that run under your "
+           "account. Their memory leaves physical RAM, so those programs may stutter while it is brought "
+           "back.";
+}
