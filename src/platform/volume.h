@@ -13,6 +13,10 @@ std::string systemDrivePath();
 // reserved blocks can make smaller than what is free. Any thread.
 std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& path);
 
+// Whether `path` is where a volume is mounted (a drive's root), so that a
+// scan of it meets the volume's whole used space; false when unknown.
+bool isVolumeRoot(const std::string& path);
+
 // A volume the user may scan: where it is, and how the list names it.
 struct MountedVolume {
     std::string path;

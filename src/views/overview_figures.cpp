@@ -26,12 +26,12 @@ float scanProgressFraction(std::uint64_t bytesScanned, float usedGb) {
     return std::min(static_cast<float>(bytesScanned) * bytesToGbFloat / usedGb, 1.0f);
 }
 
-float categoryBarFraction(std::uint64_t categoryBytes, float usedGb) {
-    if (!(usedGb > 0)) {
+float categoryShare(std::uint64_t categoryBytes, std::uint64_t scannedBytes) {
+    if (scannedBytes == 0) {
         return 0;
     }
-    const auto gb = static_cast<float>(static_cast<double>(categoryBytes) * bytesToGbDouble);
-    return std::min(gb / usedGb, 1.0f);
+    return static_cast<float>(
+        std::min(1.0, static_cast<double>(categoryBytes) / static_cast<double>(scannedBytes)));
 }
 
 std::string percentText(float percent) {

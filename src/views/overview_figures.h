@@ -12,12 +12,12 @@
 Rgba usageBarColor(float usedPercent);
 
 // The scan's progress measured against the drive's used space, capped at 1;
-// 0 when the used space is not known.
+// 0 when the used space is not known. Only a scan of a whole volume can
+// expect to meet that space.
 float scanProgressFraction(std::uint64_t bytesScanned, float usedGb);
 
-// A category's share of the drive's used space, capped at 1; 0 when the used
-// space is not known.
-float categoryBarFraction(std::uint64_t categoryBytes, float usedGb);
+// A category's share of the bytes the scan counted; 0 when it counted none.
+float categoryShare(std::uint64_t categoryBytes, std::uint64_t scannedBytes);
 
 // A percentage as the bars' overlays print it, "42.0%".
 std::string percentText(float percent);

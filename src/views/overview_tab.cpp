@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "platform/volume.h"
 #include "platform/wording.h"
+#include "scan/totals.h"
 #include "views/folder_map.h"
 #include "views/folder_marks.h"
 #include "views/overview_figures.h"
@@ -75,8 +76,16 @@ void AppState::drawOverviewTab(float width, float height) {
         const ScanProgress scanned = scan.progress();
         drawOneLine("", scanned.statusText, ImGui::GetContentRegionAvail().x, Keep::End);
         ImGui::Text("Scanned: %zu files", static_cast<std::size_t>(scanned.filesScanned));
-        const float progress = scanProgressFraction(scanned.bytesScanned, driveStatus.usedGb);
-        ImGui::ProgressBar(progress, ImVec2(-1, scaled(12)), percentText(progress * 100).c_str());
+        if (isVolumeRoot(scanRoot)) {
+            const float progress = scanProgressFraction(scanned.bytesScanned, driveStatus.usedGb);
+            ImGui::ProgressBar(progress, ImVec2(-1, scaled(12)), percentText(progress * 100).c_str());
+        } else {
+            // A folder's share of its volume is not known before it is scanned:
+            // a bar that moves, and the bytes counted so far.
+            const std::string counted = formatSize(scanned.bytesScanned) + " counted";
+            ImGui::ProgressBar(-static_cast<float>(ImGui::GetTime()), ImVec2(-1, scaled(12)),
+                               counted.c_str());
+        }
         if (ImGui::Button("Stop", ImVec2(-1, scaled(28)))) {
             scan.stopScan();
         }
@@ -106,8 +115,10 @@ void AppState::drawOverviewTab(float width, float height) {
             ImGui::PopStyleColor(1);
         }
         bool anyFiles = false;
+        std::uint64_t scannedBytes = 0;
         for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
+            scannedBytes = addSaturating(scannedBytes, stats.totalSize);
         }
         if (anyFiles) {
             ImGui::Spacing();
@@ -124,8 +135,7 @@ void AppState::drawOverviewTab(float width, float height) {
                 ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
                             formatSize(stats.totalSize).c_str());
                 ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
-                ImGui::ProgressBar(categoryBarFraction(stats.totalSize, driveStatus.usedGb),
-                                   ImVec2(-1, scaled(8)), "");
+                ImGui::ProgressBar(categoryShare(stats.totalSize, scannedBytes), ImVec2(-1, scaled(8)), "");
                 ImGui::PopStyleColor(1);
                 ImGui::Spacing();
             }

@@ -191,27 +191,28 @@ TEST(OverviewTabTest, BreakdownListsOnlyCategoriesWithFilesInIdOrder) {
     AppState app;
     setDrive(app, 100, 6, 6);
     auto rows = emptyCategoryRows();
-    rows[CategoryId::Junk] = {"Junk Files (.tmp, .log)", 0, 2};
+    rows[CategoryId::Junk] = {"Junk Files (.tmp, .log)", gib, 2};
     rows[CategoryId::Media] = {"Media (.mp4, .jpg, .mp3)", 3 * gib, 3};
     app.scan.publish(rows, {}, nullptr);
     ui.frame(app);
     const std::string& text = ui.text();
     EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN"));
     const auto media = text.find("? Media (.mp4, .jpg, .mp3)\n   3 files - 3.00 GB");
-    const auto junk = text.find("? Junk Files (.tmp, .log)\n   2 files - 0 B");
+    const auto junk = text.find("? Junk Files (.tmp, .log)\n   2 files - 1.00 GB");
     ASSERT_NE(media, std::string::npos) << text;
     ASSERT_NE(junk, std::string::npos) << text;
     EXPECT_LT(media, junk);
     EXPECT_FALSE(ui.showsText("Applications"));
     EXPECT_FALSE(ui.showsText("Documents"));
 
-    // Media holds half the used space; Junk's bar stays empty.
-    // The bars span the pane's content, x 16 to 456.
+    // Each bar is the category's share of what was scanned, whatever the
+    // drive holds: Media three quarters, Junk one quarter. The bars span the
+    // pane's content, x 16 to 456.
     const UiDriver::Color mediaGreen{64, 191, 140}, junkRed{230, 89, 77};
-    const auto mediaRows = rowsOfColor(ui, 230, mediaGreen);
-    EXPECT_FALSE(mediaRows.empty());
-    EXPECT_TRUE(rowsOfColor(ui, 242, mediaGreen).empty());
-    EXPECT_TRUE(rowsOfColor(ui, 20, junkRed).empty());
+    EXPECT_FALSE(rowsOfColor(ui, 340, mediaGreen).empty());
+    EXPECT_TRUE(rowsOfColor(ui, 352, mediaGreen).empty());
+    EXPECT_FALSE(rowsOfColor(ui, 120, junkRed).empty());
+    EXPECT_TRUE(rowsOfColor(ui, 132, junkRed).empty());
 }
 
 TEST(OverviewTabTest, FoldersThatCouldNotBeReadGetOneHintLineUnderTheBreakdown) {
@@ -506,6 +507,22 @@ TEST(OverviewTabTest, TheFolderChoosersAnswerIsScannedOrSaid) {
         EXPECT_EQ(ui.showsText(folderChooserUnavailableText()), c.answer.unavailable) << c.what;
         waitForScanEnd(app.scan);
     }
+}
+
+// A folder's share of its volume is not known while it is scanned: the bar
+// moves and says what was counted, instead of a percentage of the volume.
+TEST(OverviewTabTest, AScanOfAFolderShowsWhatWasCountedNotAShareOfTheVolume) {
+    FixtureTree tree;
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 1000, 512, 51.2f);
+    app.scanRoot = tree.path();
+    app.scan.scanning = true;
+    app.scan.setScannedCounts(1234, 3 * gib);
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Scanned: 1234 files\n3.00 GB counted\n")) << ui.text();
+    EXPECT_FALSE(ui.showsText("0.6%")) << "3 GB of 512 GB used";
+    app.scan.scanning = false;
 }
 
 } // namespace

@@ -13,14 +13,20 @@ TEST(OverviewFiguresTest, UsageBarIsBlueUpTo80PercentAndRedAbove) {
     EXPECT_EQ(usageBarColor(0).b, 0.95f);
 }
 
-TEST(OverviewFiguresTest, FractionsAreSharesOfTheUsedSpaceCappedAtOne) {
+TEST(OverviewFiguresTest, ProgressIsAShareOfTheUsedSpaceCappedAtOne) {
     EXPECT_FLOAT_EQ(scanProgressFraction(256 * gib, 512), 0.5f);
     EXPECT_FLOAT_EQ(scanProgressFraction(1024 * gib, 512), 1.0f);
     EXPECT_FLOAT_EQ(scanProgressFraction(5 * gib, 0), 0.0f);
-    EXPECT_FLOAT_EQ(categoryBarFraction(3 * gib, 6), 0.5f);
-    EXPECT_FLOAT_EQ(categoryBarFraction(7 * gib, 6), 1.0f);
-    EXPECT_FLOAT_EQ(categoryBarFraction(0, 6), 0.0f);
-    EXPECT_FLOAT_EQ(categoryBarFraction(gib, -1), 0.0f);
+}
+
+// A category's bar is its share of what was scanned, whatever the drive
+// holds: a scan of one folder fills the bars as one of the whole drive does.
+TEST(OverviewFiguresTest, CategoryBarsAreSharesOfTheScannedBytes) {
+    EXPECT_FLOAT_EQ(categoryShare(3 * gib, 6 * gib), 0.5f);
+    EXPECT_FLOAT_EQ(categoryShare(4096, 4096), 1.0f);
+    EXPECT_FLOAT_EQ(categoryShare(0, 4096), 0.0f);
+    EXPECT_FLOAT_EQ(categoryShare(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(categoryShare(~0ull, ~0ull), 1.0f) << "no overflow at the top";
 }
 
 TEST(OverviewFiguresTest, ScanButtonNamesAChosenFolderOnOneLineKeepingItsLast42BytesPastFortyFive) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 
 std::string systemDrivePath() {
@@ -17,6 +18,17 @@ std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& p
         return std::nullopt;
     }
     return space;
+}
+
+// The root of a file system is on another device than its parent folder,
+// or is its own parent ("/").
+bool isVolumeRoot(const std::string& path) {
+    struct stat folder {};
+    struct stat parent {};
+    if (stat(path.c_str(), &folder) != 0 || stat((path + "/..").c_str(), &parent) != 0) {
+        return false;
+    }
+    return folder.st_dev != parent.st_dev || folder.st_ino == parent.st_ino;
 }
 
 std::vector<MountedVolume> mountedVolumes() {

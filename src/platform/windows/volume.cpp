@@ -19,6 +19,21 @@ std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& p
         .capacity = capacity.QuadPart, .free = free.QuadPart, .available = available.QuadPart};
 }
 
+// The volume's own path for `path` is `path` itself only at a drive's
+// root or a folder a volume is mounted on.
+bool isVolumeRoot(const std::string& path) {
+    const std::wstring wide = toWide(path);
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (GetVolumePathNameW(wide.c_str(), volume, MAX_PATH + 1) == 0) {
+        return false;
+    }
+    std::wstring given = wide;
+    if (given.empty() || given.back() != L'\\') {
+        given += L'\\';
+    }
+    return CompareStringOrdinal(given.c_str(), -1, volume, -1, TRUE) == CSTR_EQUAL;
+}
+
 std::vector<MountedVolume> mountedVolumes() {
     std::vector<MountedVolume> volumes;
     const DWORD drives = GetLogicalDrives();
