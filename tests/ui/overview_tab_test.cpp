@@ -460,15 +460,15 @@ TEST(OverviewTabTest, ChoosingAVolumeFromTheListScansIt) {
     int reads = 0;
     app.listVolumes = [&] {
         ++reads;
-        return std::vector<MountedVolume>{{first.path(), first.path() + "  (ext4, /dev/sda1)"},
-                                          {second.path(), second.path() + "  (vfat, /dev/sdb1)"}};
+        return std::vector<MountedVolume>{{first.path(), "first  (ext4, /dev/sda1)"},
+                                          {second.path(), "second  (vfat, /dev/sdb1)"}};
     };
     ui.frames(app, 2);
     EXPECT_EQ(reads, 0) << "nothing is read before the list opens";
     ui.clickItem(app, "Scan a Volume\xE2\x80\xA6");
     ui.frame(app);
     EXPECT_EQ(reads, 1);
-    ui.clickItem(app, second.path() + "  (vfat, /dev/sdb1)");
+    ui.clickItem(app, "second  (vfat, /dev/sdb1)");
     EXPECT_EQ(app.scanRoot, second.path());
     ASSERT_TRUE(waitForScanEnd(app.scan));
     EXPECT_EQ(app.scan.results()->root->totalSize, 4096u);
