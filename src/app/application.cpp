@@ -130,8 +130,8 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         glfwPollEvents();
         // The window moved to a screen of another density, or the user zoomed.
         bool changed = false;
-        if (contentScaleOf(window) != contentScale || app.zoom != zoom) {
-            contentScale = contentScaleOf(window);
+        if (const float scale = contentScaleOf(window); scale != contentScale || app.zoom != zoom) {
+            contentScale = scale;
             zoom = app.zoom;
             applyTheme(contentScale, zoom);
             changed = true;

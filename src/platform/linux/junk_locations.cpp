@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -22,13 +21,6 @@ namespace {
 // Only an absolute path is taken; anything else counts as unset.
 const char* absolutePath(const char* value) {
     return value != nullptr && value[0] == '/' ? value : nullptr;
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The home folder the password database gives the effective user.

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -84,6 +85,13 @@ std::optional<std::uint64_t> memInfoBytes(std::string_view text, std::string_vie
 }
 
 } // namespace
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 std::optional<MemoryStatus> parseMemInfo(std::string_view text) {
     const auto total = memInfoBytes(text, "MemTotal");

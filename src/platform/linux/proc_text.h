@@ -11,6 +11,9 @@
 // Readers of the text files under /proc, apart from the files themselves so
 // they can be checked against samples.
 
+// The whole of a small text file; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
 // MemTotal and MemAvailable of /proc/meminfo, and the load they give rounded
 // to the nearest percent; nothing when either line is missing.
 std::optional<MemoryStatus> parseMemInfo(std::string_view text);

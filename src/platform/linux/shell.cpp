@@ -20,10 +20,15 @@ namespace {
 // stays its own, and a helper never waits for input.
 class QuietStreams {
   public:
-    QuietStreams() {
+    // Standard output goes to `output` instead when one is given.
+    explicit QuietStreams(int output = -1) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+        if (output >= 0) {
+            posix_spawn_file_actions_adddup2(&actions_, output, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+        }
         posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
     }
     ~QuietStreams() { posix_spawn_file_actions_destroy(&actions_); }
@@ -39,7 +44,7 @@ class QuietStreams {
 // exactly these arguments and no shell in between. The child's id, or
 // nothing when it could not be started (a missing program, no memory for
 // the argument list, among others).
-std::optional<pid_t> startHelper(const std::vector<std::string>& arguments) noexcept {
+std::optional<pid_t> startHelper(const std::vector<std::string>& arguments, int output = -1) noexcept {
     std::vector<char*> argv;
     try {
         argv.reserve(arguments.size() + 1);
@@ -50,7 +55,7 @@ std::optional<pid_t> startHelper(const std::vector<std::string>& arguments) noex
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    const QuietStreams streams;
+    const QuietStreams streams(output);
     pid_t child = 0;
     if (posix_spawnp(&child, argv[0], streams.get(), nullptr, argv.data(), environ) != 0) {
         return std::nullopt;
@@ -165,26 +170,15 @@ struct ChooserRun {
     int exitCode = -1;
 };
 
-std::optional<pid_t> startWithOutput(const std::vector<std::string>& arguments, int& readEnd) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+// Starts a helper whose standard output is read through `readEnd`.
+std::optional<pid_t> startWithOutput(const std::vector<std::string>& arguments, int& readEnd) noexcept {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const auto child = startHelper(arguments, pipeEnds[1]);
     close(pipeEnds[1]);
-    if (failed != 0) {
+    if (!child) {
         close(pipeEnds[0]);
         return std::nullopt;
     }

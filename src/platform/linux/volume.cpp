@@ -2,8 +2,6 @@
 
 #include "platform/linux/proc_text.h"
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -32,11 +30,8 @@ bool isVolumeRoot(const std::string& path) {
 }
 
 std::vector<MountedVolume> mountedVolumes() {
-    std::ifstream file("/proc/self/mountinfo");
-    std::ostringstream text;
-    text << file.rdbuf();
     std::vector<MountedVolume> volumes;
-    for (const MountEntry& mount : scannableMounts(parseMountInfo(text.str()))) {
+    for (const MountEntry& mount : scannableMounts(parseMountInfo(readWholeFile("/proc/self/mountinfo")))) {
         MountedVolume volume{mount.mountPoint,
                              mount.mountPoint + "  (" + mount.fileSystemType + ", " + mount.source + ")"};
         // The root first, wherever the table lists it.
