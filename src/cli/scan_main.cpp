@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
     const bool showingProgress = standardErrorIsTerminal();
     ScanState state;
-    state.startScan(rootPath, options.threads);
+    // A report names folders, never files: their records would only cost memory.
+    state.startScan(rootPath, options.threads, FileRecords::Dropped);
     waitForScan(state, showingProgress, showingProgress ? usedSpaceOf(rootPath) : 0);
 
     const ScanSnapshot snapshot = takeSnapshot(state, rootPath);

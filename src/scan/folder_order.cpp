@@ -1,6 +1,10 @@
 #include "scan/folder_order.h"
 
+#include "scan/folder_files.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder) {
     std::vector<ChildRef> order;
@@ -12,5 +16,25 @@ std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder) {
     }
     std::stable_sort(order.begin(), order.end(),
                      [](ChildRef a, ChildRef b) { return (*a)->totalSize > (*b)->totalSize; });
+    return order;
+}
+
+std::vector<std::size_t> filesLargestFirst(const FolderNode& folder) {
+    if (folder.files == nullptr) {
+        return {};
+    }
+    const FolderFiles& files = *folder.files;
+    std::vector<std::pair<std::uint64_t, std::size_t>> sized;
+    sized.reserve(files.count());
+    for (std::size_t offset = 0; offset < files.end(); offset = files.next(offset)) {
+        sized.emplace_back(files.at(offset).size, offset);
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(sized.size());
+    for (const auto& [size, offset] : sized) {
+        order.push_back(offset);
+    }
     return order;
 }

@@ -2,6 +2,7 @@
 
 #include "scan/scan_records.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -12,3 +13,8 @@ using ChildRef = const std::shared_ptr<FolderNode>*;
 // The folder's subfolders largest first; folders of equal size stay in the
 // order the walk met them. The folder's own list is left as it is.
 std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder);
+
+// Where the folder's own file records start (see FolderFiles), largest file
+// first; files of equal size stay in the order they were listed. None when
+// the scan kept no records.
+std::vector<std::size_t> filesLargestFirst(const FolderNode& folder);

@@ -25,6 +25,7 @@ struct FileName {
     std::uint32_t position;      // in its folder's listing
     std::uint32_t foldersBefore; // of its folder's subfolders, those listed before it
     CategoryId category;
+    std::uint32_t place; // among its folder's kept file records, were it counted there now
 };
 
 // A name of a file with several names, counted after the walk. `name` is

@@ -1,6 +1,7 @@
 #include "scan/scan_records.h"
 
 #include "platform/directory_walk.h"
+#include "scan/folder_files.h"
 
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ const char* categoryLabel(CategoryId category) {
 Rgba categoryColor(CategoryId category) {
     return lookOf(category).color;
 }
+
+// Here, where the file records are a complete type.
+FolderNode::FolderNode() = default;
 
 FolderNode::~FolderNode() {
     // Children whose last owner this tree is are emptied before they go, so

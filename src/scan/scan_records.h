@@ -33,6 +33,8 @@ struct LargeFileEntry {
 
 // What a folder of the tree stands for. Only a Folder is entered: the others
 // are met in their parent's listing and count 0 B.
+class FolderFiles;
+
 enum class FolderKind : std::uint8_t {
     Folder,
     Link,            // a link to a folder (on Windows a junction too): not followed
@@ -44,9 +46,10 @@ enum class FolderKind : std::uint8_t {
 // Once published a node never changes again. A folder keeps only its own
 // name (the root: the path the scan started from) and builds its path from
 // the folders above it when asked, so a tree costs memory in proportion to
-// its folders, whatever their depth.
+// its folders, whatever their depth; its files, when kept, are packed
+// records, not nodes.
 struct FolderNode {
-    FolderNode() = default;
+    FolderNode();
     // Frees the folders below without recursion, so no depth overflows the stack.
     ~FolderNode();
     FolderNode(const FolderNode&) = delete;
@@ -67,4 +70,8 @@ struct FolderNode {
     // totals leave that part out.
     bool unreadable = false;
     FolderKind kind = FolderKind::Folder;
+    // The folder's own files, each counted here (a file with several names
+    // under the one it counts under), when the scan kept them: none for a
+    // scan that keeps totals only, nor for a folder without files.
+    std::unique_ptr<FolderFiles> files;
 };

@@ -100,7 +100,7 @@ unsigned defaultScanThreads(const std::string& rootPath) {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-void ScanState::startScan(const std::string& rootPath, unsigned threads) {
+void ScanState::startScan(const std::string& rootPath, unsigned threads, FileRecords files) {
     if (scanning) {
         return;
     }
@@ -108,7 +108,7 @@ void ScanState::startScan(const std::string& rootPath, unsigned threads) {
     scanning = true;
     try {
         worker = std::jthread(runScan, std::ref(*this), rootPath,
-                              threads > 0 ? threads : defaultScanThreads(rootPath));
+                              threads > 0 ? threads : defaultScanThreads(rootPath), files);
     } catch (const std::exception&) {
         scanning = false;
         setStatusText(scanThreadFailedText);

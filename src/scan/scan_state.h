@@ -36,6 +36,11 @@ struct ScanResults {
     bool stopped = false;
 };
 
+// Whether a scan keeps each folder's files (their names, sizes and
+// categories), which the window lists, or only the totals, which are all a
+// report needs and cost memory in proportion to the folders alone.
+enum class FileRecords : bool { Kept, Dropped };
+
 // A scan's progress as one reader sees it, all taken at the same moment.
 struct ScanProgress {
     std::uint64_t filesScanned = 0;
@@ -99,7 +104,7 @@ class ScanState {
     // and starts the worker on `rootPath`, listing folders on `threads`
     // threads (0: defaultScanThreads). When no thread can be started,
     // `scanning` stays false and the status text says so.
-    void startScan(const std::string& rootPath, unsigned threads = 0);
+    void startScan(const std::string& rootPath, unsigned threads = 0, FileRecords files = FileRecords::Kept);
     // UI thread only. Asks the worker to stop and returns once it has ended.
     void stopScan();
     // UI thread only. Whether a stop has been asked of the current worker:

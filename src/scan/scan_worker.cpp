@@ -3,6 +3,7 @@
 #include "platform/directory_walk.h"
 #include "platform/program_files.h"
 #include "scan/classify_extension.h"
+#include "scan/folder_files.h"
 #include "scan/folder_walk.h"
 #include "scan/hard_links.h"
 #include "scan/largest_files.h"
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,12 +25,6 @@ namespace {
 
 // Progress is announced at most this often, checked where progress is reported.
 constexpr std::chrono::milliseconds newsInterval{33};
-
-std::string pathOf(const FolderNode& folder, std::string_view name) {
-    std::string path = folder.path();
-    appendPathComponent(path, name);
-    return path;
-}
 
 // What one thread of the walk gathers, merged with the others' once the walk is over.
 struct Tally {
@@ -79,7 +76,7 @@ struct Tally {
         const auto index = static_cast<std::size_t>(category);
         categoryBytes[index] = addSaturating(categoryBytes[index], size);
         categoryFiles[index] = addSaturating(categoryFiles[index], 1);
-        largestFiles.offer(size, category, [&] { return pathOf(folder, name); });
+        largestFiles.offer(size, category, [&] { return pathOfFile(folder, name); });
     }
 
     void takeBack(const FileName& file) {
@@ -104,7 +101,8 @@ struct Gathered {
 // scan's state. Each lane's tally is its own thread's alone during the walk.
 class TreeBuilder final : public WalkSink {
   public:
-    TreeBuilder(ScanState& state, unsigned lanes) : state(state), tallies(std::max(lanes, 1u)) {}
+    TreeBuilder(ScanState& state, unsigned lanes, FileRecords files)
+        : state(state), keepFiles(files == FileRecords::Kept), tallies(std::max(lanes, 1u)) {}
 
     void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
                       FolderReading reading) override {
@@ -138,18 +136,23 @@ class TreeBuilder final : public WalkSink {
         Tally& tally = tallies[lane];
         // Made only for a file that may have other names.
         const auto name = [&] {
-            return FileName{entry.identity, &folder, entry.size, file.position, file.foldersBefore, category};
+            return FileName{entry.identity,     &folder,  entry.size,      file.position,
+                            file.foldersBefore, category, placeFor(folder)};
         };
         if (entry.linked || (entry.mayHaveOtherNames && !hardLinks.claim(name()))) {
             tally.linkedNames.push_back({name(), entry.name});
             return;
         }
         tally.addFile(folder, entry.name, entry.size, category);
+        keepRecord(folder, entry.name, entry.size, category);
     }
 
     void folderFinished(FolderNode& folder) noexcept override {
         for (const auto& child : folder.children) {
             addTotals(folder, *child);
+        }
+        if (folder.files != nullptr) {
+            folder.files->shrink();
         }
     }
 
@@ -168,13 +171,31 @@ class TreeBuilder final : public WalkSink {
             all.largestFiles.takeFrom(tally.largestFiles);
             std::move(tally.linkedNames.begin(), tally.linkedNames.end(), std::back_inserter(linked));
         }
-        countHardLinks(std::move(linked), hardLinks, [&all](const LinkedName& file, LinkedCount count) {
+        std::unordered_map<FolderNode*, std::vector<std::uint32_t>> takenBack;
+        std::unordered_set<FolderNode*> added;
+        countHardLinks(std::move(linked), hardLinks, [&](const LinkedName& file, LinkedCount count) {
             if (count == LinkedCount::TakenBack) {
                 all.takeBack(file);
+                takenBack[file.folder].push_back(file.place);
             } else {
                 all.countFile(*file.folder, file.name, file.size, file.category);
+                keepRecord(*file.folder, file.name, file.size, file.category);
+                added.insert(file.folder);
             }
         });
+        // The records added just now went after every one the walk kept, so
+        // the places taken back still name the records they named then.
+        for (auto& [folder, places] : takenBack) {
+            if (folder->files != nullptr) {
+                folder->files->removeAt(std::move(places));
+                folder->files->shrink();
+            }
+        }
+        for (FolderNode* folder : added) {
+            if (folder->files != nullptr) {
+                folder->files->shrink();
+            }
+        }
         for (int i = 0; i < categoryCount; ++i) {
             CategoryStats& row = gathered.categories[static_cast<CategoryId>(i)];
             row.totalSize = all.categoryBytes[i];
@@ -185,6 +206,23 @@ class TreeBuilder final : public WalkSink {
     }
 
   private:
+    // Where a record of a file of `folder` would go if it were kept now.
+    static std::uint32_t placeFor(const FolderNode& folder) {
+        return folder.files != nullptr ? static_cast<std::uint32_t>(folder.files->count()) : 0;
+    }
+
+    // A folder's files are listed by one thread, and counted again only
+    // after the walk, so its records are never added to from two at once.
+    void keepRecord(FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
+        if (!keepFiles) {
+            return;
+        }
+        if (folder.files == nullptr) {
+            folder.files = std::make_unique<FolderFiles>();
+        }
+        folder.files->add(name, size, category);
+    }
+
     // Shared by the threads, so that together they announce no more often
     // than one would.
     void announceNewsNowAndThen() {
@@ -198,6 +236,7 @@ class TreeBuilder final : public WalkSink {
     }
 
     ScanState& state;
+    const bool keepFiles;
     const ProgramFileRules programs = programFileRules();
     std::vector<Tally> tallies; // one per lane
     HardLinks hardLinks;
@@ -216,7 +255,8 @@ std::string_view failureText(const std::exception_ptr& failure) {
 
 } // namespace
 
-void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, unsigned threads) noexcept {
+void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, unsigned threads,
+             FileRecords files) noexcept {
     std::exception_ptr failure;
     // Taken as the walk ends: a stop asked later finds the results already whole.
     bool stopped = false;
@@ -224,7 +264,7 @@ void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath
         auto root = std::make_shared<FolderNode>();
         root->name = rootPath;
         allowManyOpenFolders();
-        TreeBuilder builder(state, threads);
+        TreeBuilder builder(state, threads, files);
         FolderWalk walk(builder, rootPath, *root);
         walk.run(threads, stop);
         stopped = stop.stop_requested();

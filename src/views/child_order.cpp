@@ -7,3 +7,11 @@ const std::vector<ChildRef>& ChildOrders::largestFirst(const FolderNode& node) {
     }
     return entry->second;
 }
+
+const std::vector<std::size_t>& ChildOrders::filesLargestFirst(const FolderNode& node) {
+    const auto [entry, added] = fileOrders_.try_emplace(&node);
+    if (added) {
+        entry->second = ::filesLargestFirst(node);
+    }
+    return entry->second;
+}

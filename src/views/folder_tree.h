@@ -5,17 +5,22 @@
 #include <cstdint>
 #include <vector>
 
-// One row of the Folders tab's tree: a folder and where it stands.
+inline constexpr std::size_t noParentRow = static_cast<std::size_t>(-1);
+// In place of a file record's offset: the row or the selection is a folder.
+inline constexpr std::size_t noFile = static_cast<std::size_t>(-1);
+
+// One row of the Folders tab's tree: a folder, or a file of one, and where it stands.
 struct FolderTreeRow {
-    ChildRef folder;
-    std::uint32_t id;      // its tree node's Dear ImGui id
-    std::size_t parentRow; // index of the row of the folder above, or noParentRow at the top level
+    ChildRef folder;       // the folder, or the one holding the file
+    std::size_t file;      // where the file's record starts in the folder's files, or noFile
+    std::uint32_t id;      // a folder's tree node id; a file's is worked out as it is drawn
+    std::size_t parentRow; // index of the row of the folder above, or noParentRow for the root
     bool open;             // as its tree node was when the rows were listed; a leaf counts as open
 };
 
-inline constexpr std::size_t noParentRow = static_cast<std::size_t>(-1);
-
-// The rows of the open part of one published tree, in drawing order. They
+// The rows of the open part of one published tree, in drawing order: the
+// root, then below each open folder its subfolders and files together,
+// largest first. They
 // depend only on the tree and on which nodes are open, and a node opens or
 // closes only through a click on its own drawn row, so they are listed again
 // only then. The owner clears them before showing another tree. UI thread

@@ -7,6 +7,7 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/wording.h"
+#include "scan/folder_files.h"
 #include "views/folder_marks.h"
 #include "views/scan_messages.h"
 #include "views/tree_node_drawing.h"
@@ -22,25 +23,51 @@ constexpr std::size_t largestShown = 20;
 constexpr float treeSizeWidth = 80;
 constexpr float detailsSizeWidth = 70;
 
-// Lists the rows of the children of `parent` and, below each open one, its own.
-// Each row's tree node id is its name hashed onto the id of the node above.
-// Runs inside the tree pane, whose storage holds the open states.
-void listRows(FolderTree& tree, ChildOrders& orders, const FolderNode& parent, std::size_t parentRow,
-              ImGuiID parentId) {
-    for (const ChildRef child : orders.largestFirst(parent)) {
-        const ImGuiID id = treeNodeId((*child)->name, parentId);
-        const bool leaf = (*child)->children.empty();
+// Whether the folder's row has nothing below it to open.
+bool hasNothingBelow(const FolderNode& folder) {
+    return folder.children.empty() && (folder.files == nullptr || folder.files->empty());
+}
+
+// Lists the rows of what `folder` holds, subfolders and files together,
+// largest first (a folder before a file of the same size), and below each
+// open subfolder its own. Each folder row's tree node id is its name hashed
+// onto the id of the node above. Runs inside the tree pane, whose storage
+// holds the open states.
+void listRows(FolderTree& tree, ChildOrders& orders, ChildRef folder, std::size_t folderRow,
+              ImGuiID folderId) {
+    const FolderNode& parent = **folder;
+    const std::vector<ChildRef>& subfolders = orders.largestFirst(parent);
+    const std::vector<std::size_t>& files = orders.filesLargestFirst(parent);
+    auto subfolder = subfolders.begin();
+    auto file = files.begin();
+    while (subfolder != subfolders.end() || file != files.end()) {
+        if (file != files.end() &&
+            (subfolder == subfolders.end() || parent.files->at(*file).size > (**subfolder)->totalSize)) {
+            tree.rows.push_back(FolderTreeRow{folder, *file, 0, folderRow, true});
+            ++file;
+            continue;
+        }
+        const ChildRef child = *subfolder++;
+        const ImGuiID id = treeNodeId((*child)->name, folderId);
+        const bool leaf = hasNothingBelow(**child);
         const bool open = leaf || isTreeNodeOpen(id);
-        tree.rows.push_back(FolderTreeRow{child, id, parentRow, open});
+        tree.rows.push_back(FolderTreeRow{child, noFile, id, folderRow, open});
         if (open && !leaf) {
-            listRows(tree, orders, **child, tree.rows.size() - 1, id);
+            listRows(tree, orders, child, tree.rows.size() - 1, id);
         }
     }
 }
 
-void listAllRows(FolderTree& tree, ChildOrders& orders, const FolderNode& root) {
+// The root's row comes first and is open until it is closed.
+void listAllRows(FolderTree& tree, ChildOrders& orders, ChildRef root) {
     tree.rows.clear();
-    listRows(tree, orders, root, noParentRow, currentTreeRootId());
+    const ImGuiID id = treeNodeId((*root)->name, currentTreeRootId());
+    const bool leaf = hasNothingBelow(**root);
+    const bool open = leaf || isTreeNodeOpen(id, true);
+    tree.rows.push_back(FolderTreeRow{root, noFile, id, noParentRow, open});
+    if (open && !leaf) {
+        listRows(tree, orders, root, 0, id);
+    }
     tree.listed = true;
 }
 
@@ -75,22 +102,26 @@ float roomFor(const FolderMarkWords& mark) {
     return *mark.mark != '\0' ? textWidth(mark.mark) + ImGui::GetStyle().ItemSpacing.x : 0;
 }
 
-// Draws one row; returns whether its node was opened or closed by this frame's click.
-bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& selection) {
+// Draws a folder's row; returns whether its node was opened or closed by this frame's click.
+bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
     const std::shared_ptr<FolderNode>& node = *row.folder;
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (selection.lock() == node) {
+    if (views.selectedFile == noFile && views.selectedFolder.lock() == node) {
         flags |= ImGuiTreeNodeFlags_Selected;
     }
-    if (node->children.empty()) {
+    if (hasNothingBelow(*node)) {
         flags |= ImGuiTreeNodeFlags_Leaf;
+    }
+    if (row.parentRow == noParentRow) {
+        flags |= ImGuiTreeNodeFlags_DefaultOpen;
     }
     const FolderMarkWords mark = markWords(folderMarkOf(*node));
     const float markRoom = roomFor(mark);
     const OneLine name = oneLine(node->name, treeNameRoom() - markRoom, Keep::Start);
     const bool open = drawTreeNode(row.id, flags, name.shown);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-        selection = node;
+        views.selectedFolder = node;
+        views.selectedFile = noFile;
     }
     if (markRoom > 0) {
         // The row spans the pane, so hovering the mark hovers the row too.
@@ -111,14 +142,43 @@ bool drawFolderTreeNode(const FolderTreeRow& row, std::weak_ptr<FolderNode>& sel
     return open != row.open;
 }
 
-// Draws the rows in view, the folders largest first at every level; the rows
-// out of view only take their room. A click that opens or closes a node
-// lists the rows again at once, and the rows below it are drawn from the new
-// list in the same frame.
-void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& root,
-                    std::weak_ptr<FolderNode>& selection) {
+// Draws a file's row: a bullet where a folder has its arrow, never opened.
+void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
+    const std::shared_ptr<FolderNode>& folder = *row.folder;
+    const FileRecord file = folder->files->at(row.file);
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_Bullet |
+                               ImGuiTreeNodeFlags_NoTreePushOnOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (views.selectedFile == row.file && views.selectedFolder.lock() == folder) {
+        flags |= ImGuiTreeNodeFlags_Selected;
+    }
+    const OneLine name = oneLine(file.name, treeNameRoom(), Keep::Start);
+    drawTreeNode(treeNodeId(file.name, folderId), flags, name.shown);
+    if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+        views.selectedFolder = folder;
+        views.selectedFile = row.file;
+    }
+    tooltipWhenCut(name, file.name);
+    ImGui::SameLine(ImGui::GetContentRegionAvail().x - scaled(treeSizeWidth), -1);
+    ImGui::TextColored(treeSizeColor, "%s", formatSize(file.size).c_str());
+}
+
+// Draws one row; returns whether a folder's node was opened or closed by this frame's click.
+bool drawTreeRow(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& row, ViewCache& views) {
+    if (row.file == noFile) {
+        return drawFolderRow(row, views);
+    }
+    drawFileRow(row, rows[row.parentRow].id, views);
+    return false;
+}
+
+// Draws the rows in view, largest first at every level; the rows out of
+// view only take their room. A click that opens or closes a node lists the
+// rows again at once, and the rows below it are drawn from the new list in
+// the same frame.
+void drawFolderTree(ViewCache& views, ChildRef root) {
+    FolderTree& tree = views.tree;
     if (!tree.listed) {
-        listAllRows(tree, orders, root);
+        listAllRows(tree, views.orders, root);
     }
     const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
     std::size_t first = 0;
@@ -131,12 +191,12 @@ void drawFolderTree(FolderTree& tree, ChildOrders& orders, const FolderNode& roo
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const FolderTreeRow row = tree.rows[first + i];
                 const int pushed = pushAncestors(tree.rows, row);
-                const bool toggled = drawFolderTreeNode(row, selection);
+                const bool toggled = drawTreeRow(tree.rows, row, views);
                 for (int k = 0; k < pushed; ++k) {
                     ImGui::TreePop();
                 }
                 if (toggled) {
-                    listAllRows(tree, orders, root);
+                    listAllRows(tree, views.orders, root);
                     endClipperAfter(clipper, i); // this clipper ends here, below the toggled row
                     first += i + 1;
                     relisted = true;
@@ -195,6 +255,18 @@ bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     return ImGui::Button(openInFileManagerText(), scaled(ImVec2(160, 28)));
 }
 
+// Returns whether the folder holding the file is to be opened in the file manager.
+bool drawFileDetails(const FolderNode& folder, const FileRecord& file) {
+    ImGui::TextColored(toImVec4(paneHeadingColor), "FILE DETAILS");
+    ImGui::Spacing();
+    drawOneLine("Path:        ", pathOfFile(folder, file.name), ImGui::GetContentRegionAvail().x, Keep::End);
+    ImGui::Text("Size:        %s", formatSize(file.size).c_str());
+    ImGui::Text("Category:    %s", categoryLabel(file.category));
+    ImGui::Separator();
+    ImGui::Spacing();
+    return ImGui::Button(openInFileManagerText(), scaled(ImVec2(160, 28)));
+}
+
 } // namespace
 
 void AppState::drawFoldersTab(float width, float height) {
@@ -213,12 +285,17 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - scaled(8), paneHeight), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
     ImGui::Spacing();
-    drawFolderTree(views.tree, views.orders, *root, views.selectedFolder);
+    drawFolderTree(views, &results->root);
     ImGui::EndChild();
 
     ImGui::SameLine(0, scaled(8));
     ImGui::BeginChild("##detail", ImVec2(0, paneHeight), ImGuiChildFlags_Borders, 0);
-    if (const auto selected = views.selectedFolder.lock()) {
+    if (const auto selected = views.selectedFolder.lock(); selected && views.selectedFile != noFile) {
+        // A file is shown in the folder that holds it.
+        if (drawFileDetails(*selected, selected->files->at(views.selectedFile))) {
+            openFolderInExplorer(selected->path(), handOffReport());
+        }
+    } else if (selected) {
         if (drawFolderDetails(views.orders, *selected)) {
             openFolderInExplorer(selected->path(), handOffReport());
         }

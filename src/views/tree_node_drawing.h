@@ -12,13 +12,14 @@
 #include "imgui_internal.h"
 
 #include <string>
+#include <string_view>
 
 // The id of the tree node of a folder named `name` below the one with id
 // `parent`: every byte of the name hashed onto the parent's id. Unlike a
 // label's id it gives "##" and "###" no meaning, so each folder has an id of
 // its own whatever its name holds, and a folder of the same path keeps its
 // open state from one scan to the next.
-inline ImGuiID treeNodeId(const std::string& name, ImGuiID parent) {
+inline ImGuiID treeNodeId(std::string_view name, ImGuiID parent) {
     return ImHashData(name.data(), name.size(), parent);
 }
 
@@ -32,8 +33,10 @@ inline ImGuiID currentTreeRootId() {
     return ImGui::GetCurrentWindow()->IDStack.back();
 }
 
-inline bool isTreeNodeOpen(ImGuiID id) {
-    return ImGui::TreeNodeGetOpen(id);
+// As a node drawn with ImGuiTreeNodeFlags_DefaultOpen when `openByDefault`,
+// which is open until it is first closed.
+inline bool isTreeNodeOpen(ImGuiID id, bool openByDefault = false) {
+    return ImGui::GetStateStorage()->GetInt(id, openByDefault ? 1 : 0) != 0;
 }
 
 // As if the tree node `id` had been drawn open just before: the next items

@@ -15,4 +15,5 @@ void ViewCache::follow(std::uint64_t published) {
     map.clear();
     tree.clear();
     selectedFolder.reset();
+    selectedFile = noFile;
 }

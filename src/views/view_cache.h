@@ -25,6 +25,9 @@ struct ViewCache {
     // The Folders tab's selection. It does not own the node; it is let go of
     // with the rest, as the tree it points into may still be being freed.
     std::weak_ptr<FolderNode> selectedFolder;
+    // With it, when a file is selected: where the file's record starts in
+    // the selected folder's files; noFile when the folder itself is.
+    std::size_t selectedFile = noFile;
 
     // The one gate from published results to the views: what `scan`
     // publishes now, with this cache brought up to date with it.

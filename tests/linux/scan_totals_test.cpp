@@ -40,7 +40,8 @@ constexpr std::uint64_t tib = 1099511627776;
 struct FolderAccount {
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
-    std::set<std::string> children; // names
+    std::set<std::string> children;                // names
+    std::map<std::string, std::uint64_t> ownFiles; // each file under the name it counts under, with its size
     bool unreadable = false;
 };
 
@@ -124,6 +125,7 @@ class Accountant {
                     if (status.st_nlink == 1 || seen.insert({status.st_dev, status.st_ino}).second) {
                         bytes += static_cast<std::uint64_t>(status.st_size);
                         files += 1;
+                        account.folders[path].ownFiles[name] = static_cast<std::uint64_t>(status.st_size);
                         if (static_cast<std::uint64_t>(status.st_size) > threshold) {
                             account.largeFiles.insert({entryPath, status.st_size});
                         }
@@ -210,6 +212,17 @@ std::string differences(const ScanState& state, const Account& account) {
         if (children != expected.children) {
             out << path << ": " << children.size() << " subfolders, expected " << expected.children.size()
                 << "\n";
+        }
+        std::map<std::string, std::uint64_t> ownFiles;
+        if (node.files != nullptr) {
+            for (std::size_t at = 0; at < node.files->end(); at = node.files->next(at)) {
+                const FileRecord file = node.files->at(at);
+                ownFiles[std::string(file.name)] = file.size;
+            }
+        }
+        if (ownFiles != expected.ownFiles) {
+            out << path << ": " << ownFiles.size() << " files of its own, expected "
+                << expected.ownFiles.size() << "\n";
         }
         if (node.unreadable != expected.unreadable) {
             out << path << ": unreadable " << node.unreadable << ", expected " << expected.unreadable << "\n";

@@ -4,7 +4,9 @@
 // finding a folder by name and checking that the published results agree
 // with themselves.
 
+#include "scan/folder_files.h"
 #include "scan/scan_state.h"
+#include "scan/totals.h"
 
 #include <array>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace scan_helpers {
 
@@ -58,7 +61,42 @@ inline std::uint64_t sum(const std::array<std::uint64_t, categoryCount>& values)
     return std::accumulate(values.begin(), values.end(), std::uint64_t{0});
 }
 
-// The published rows, counters and root agree with each other.
+// Each folder's own file records and its subfolders add up to its totals,
+// in bytes, files and categories: a record kept twice, or one missing, shows.
+inline void expectRecordsAddUp(const FolderNode& root) {
+    std::vector<const FolderNode*> pending{&root};
+    while (!pending.empty()) {
+        const FolderNode& folder = *pending.back();
+        pending.pop_back();
+        std::uint64_t bytes = 0;
+        std::uint64_t files = 0;
+        std::array<std::uint64_t, categoryCount> categories{};
+        if (folder.files != nullptr) {
+            for (std::size_t at = 0; at < folder.files->end(); at = folder.files->next(at)) {
+                const FileRecord file = folder.files->at(at);
+                bytes = addSaturating(bytes, file.size);
+                files += 1;
+                auto& category = categories[static_cast<int>(file.category)];
+                category = addSaturating(category, file.size);
+            }
+            EXPECT_EQ(files, folder.files->count()) << folder.path();
+        }
+        for (const auto& child : folder.children) {
+            bytes = addSaturating(bytes, child->totalSize);
+            files += child->fileCount;
+            for (int i = 0; i < categoryCount; ++i) {
+                categories[i] = addSaturating(categories[i], child->categorySize[i]);
+            }
+            pending.push_back(child.get());
+        }
+        EXPECT_EQ(bytes, folder.totalSize) << folder.path();
+        EXPECT_EQ(files, folder.fileCount) << folder.path();
+        EXPECT_EQ(categories, folder.categorySize) << folder.path();
+    }
+}
+
+// The published rows, counters and root agree with each other, and so do
+// each folder's own files and its totals.
 inline void expectConsistentTotals(ScanState& state) {
     const auto results = state.results();
     ASSERT_NE(results, nullptr);
@@ -76,6 +114,7 @@ inline void expectConsistentTotals(ScanState& state) {
     EXPECT_EQ(files, progress.filesScanned);
     EXPECT_EQ(root.totalSize, progress.bytesScanned);
     EXPECT_EQ(root.fileCount, progress.filesScanned);
+    expectRecordsAddUp(root);
 }
 
 // Every folder's totals are the sum of its own files' and its children's,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -90,6 +91,16 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
     const FolderNode* sub = childNamed(*state.results()->root, "sub");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->categorySize, expectedSize);
+    ASSERT_NE(sub->files, nullptr);
+    std::map<std::string, CategoryId> recorded;
+    for (std::size_t at = 0; at < sub->files->end(); at = sub->files->next(at)) {
+        recorded[std::string(sub->files->at(at).name)] = sub->files->at(at).category;
+    }
+    for (const auto& file : files) {
+        if (std::string_view(file.name).find('/') == std::string_view::npos) {
+            EXPECT_EQ(recorded[file.name], file.category) << file.name;
+        }
+    }
     expectConsistentTotals(state);
 }
 
@@ -232,22 +243,89 @@ TEST(ScanWorkerTest, TheHundredLargestOfManyLargeFilesAreKeptLargestFirst) {
     EXPECT_EQ(state.progress().filesScanned, 150u);
 }
 
+// The names of the file records kept for a folder, in their order.
+std::vector<std::string> recordNames(const FolderNode& folder) {
+    std::vector<std::string> names;
+    if (folder.files != nullptr) {
+        for (std::size_t at = 0; at < folder.files->end(); at = folder.files->next(at)) {
+            names.emplace_back(folder.files->at(at).name);
+        }
+    }
+    return names;
+}
+
 TEST(ScanWorkerTest, AFileWithSeveralHardLinksCountsOnce) {
     FixtureTree tree;
     tree.file("a/data.bin", threshold + 1);
     tree.hardLink("b/same.bin", "a/data.bin");
     tree.hardLink("same-again.bin", "a/data.bin");
     tree.file("b/other.bin", 5);
+    // Small enough to count at once under the first name met, then be
+    // taken back there when the second turns up.
+    tree.file("a/small.txt", 7);
+    tree.hardLink("b/small-again.txt", "a/small.txt");
     ScanState state;
     scanToEnd(state, tree.path());
 
-    EXPECT_EQ(state.progress().filesScanned, 2u);
-    EXPECT_EQ(state.progress().bytesScanned, threshold + 6);
+    EXPECT_EQ(state.progress().filesScanned, 3u);
+    EXPECT_EQ(state.progress().bytesScanned, threshold + 13);
     EXPECT_EQ(state.results()->largeFiles.size(), 1u);
-    const std::uint64_t inA = childNamed(*state.results()->root, "a")->fileCount;
-    const std::uint64_t inB = childNamed(*state.results()->root, "b")->fileCount - 1;
-    EXPECT_LE(inA + inB, 1u);
+    const FolderNode& root = *state.results()->root;
+    const std::uint64_t inA = childNamed(root, "a")->fileCount;
+    const std::uint64_t inB = childNamed(root, "b")->fileCount - 1;
+    EXPECT_LE(inA + inB, 2u);
+    std::vector<std::string> records = recordNames(root);
+    for (const char* folder : {"a", "b"}) {
+        for (std::string& name : recordNames(*childNamed(root, folder))) {
+            records.push_back(std::move(name));
+        }
+    }
+    std::sort(records.begin(), records.end());
+    const auto named = [&](std::initializer_list<const char*> names) {
+        return static_cast<std::size_t>(
+            std::count_if(records.begin(), records.end(), [&](const std::string& r) {
+                return std::find_if(names.begin(), names.end(), [&](const char* n) { return r == n; }) !=
+                       names.end();
+            }));
+    };
+    EXPECT_EQ(named({"data.bin", "same.bin", "same-again.bin"}), 1u) << "one record for the three names";
+    EXPECT_EQ(named({"small.txt", "small-again.txt"}), 1u) << "one record for the two names";
+    EXPECT_EQ(named({"other.bin"}), 1u);
+    EXPECT_EQ(records.size(), 3u);
     expectConsistentTotals(state);
+}
+
+TEST(ScanWorkerTest, AScanForAReportKeepsTheSameTotalsAndNoFileRecords) {
+    FixtureTree tree;
+    tree.file("top.txt", 10);
+    tree.file("a/one.mp4", 100);
+    tree.file("a/b/two.log", 1000);
+    tree.file("a/b/three.log", 1);
+    ScanState kept;
+    scanToEnd(kept, tree.path());
+    ScanState report;
+    report.startScan(tree.path(), 0, FileRecords::Dropped);
+    waitForEnd(report);
+
+    std::vector<std::pair<const FolderNode*, const FolderNode*>> pairs{
+        {kept.results()->root.get(), report.results()->root.get()}};
+    std::map<std::string, std::vector<std::string>> keptRecords;
+    while (!pairs.empty()) {
+        const auto [withRecords, without] = pairs.back();
+        pairs.pop_back();
+        EXPECT_EQ(withRecords->totalSize, without->totalSize) << without->path();
+        EXPECT_EQ(withRecords->fileCount, without->fileCount) << without->path();
+        EXPECT_EQ(without->files, nullptr) << without->path();
+        keptRecords[withRecords->name] = recordNames(*withRecords);
+        ASSERT_EQ(withRecords->children.size(), without->children.size());
+        for (std::size_t i = 0; i < without->children.size(); ++i) {
+            pairs.push_back({withRecords->children[i].get(), without->children[i].get()});
+        }
+    }
+    std::sort(keptRecords["b"].begin(), keptRecords["b"].end());
+    EXPECT_EQ(keptRecords[tree.path()], std::vector<std::string>{"top.txt"});
+    EXPECT_EQ(keptRecords["a"], std::vector<std::string>{"one.mp4"});
+    EXPECT_EQ(keptRecords["b"], (std::vector<std::string>{"three.log", "two.log"}));
 }
 
 // Everything a scan publishes, compared field by field with another scan's.
@@ -264,6 +342,13 @@ void expectSameFolders(const FolderNode& expected, const FolderNode& got) {
         EXPECT_EQ(a->categorySize, b->categorySize) << where;
         EXPECT_EQ(a->unreadable, b->unreadable) << where;
         EXPECT_EQ(a->kind, b->kind) << where;
+        // A file with several names may be counted early or late under the
+        // name it counts under, so its record's place may differ; the records do not.
+        std::vector<std::string> recordsA = recordNames(*a);
+        std::vector<std::string> recordsB = recordNames(*b);
+        std::sort(recordsA.begin(), recordsA.end());
+        std::sort(recordsB.begin(), recordsB.end());
+        EXPECT_EQ(recordsA, recordsB) << where;
         ASSERT_EQ(a->children.size(), b->children.size()) << where;
         for (std::size_t i = 0; i < a->children.size(); ++i) {
             EXPECT_EQ(b->children[i]->parent, b) << where;

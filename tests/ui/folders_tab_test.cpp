@@ -70,14 +70,16 @@ TEST_F(FoldersTabTest, WithoutATreeWithBytesOnlyTheHintShows) {
     app.scan.scanning = false;
 }
 
-TEST_F(FoldersTabTest, TopLevelIsTheRootsFoldersLargestFirstWithTheirSizes) {
+TEST_F(FoldersTabTest, TheRootIsTheFirstRowOpenOnItsFoldersLargestFirstWithTheirSizes) {
     publish(app, makeFolder("/", 0,
                             {makeFolder("/small", 1024), makeFolder("/big", 3 * 1048576),
                              makeFolder("/middle", 2048, {makeFolder("/middle/x", 10)})}));
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("FOLDER TREE\n"));
-    EXPECT_TRUE(ui.showsText("> big 3.0 MB\n> middle 2 KB\n> small 1 KB\n")) << ui.text();
-    EXPECT_EQ(row(ui, "/"), nullptr) << "the root gets no row";
+    EXPECT_TRUE(
+        ui.showsText("FOLDER TREE\n> / 3.0 MB\n    > big 3.0 MB\n    > middle 2 KB\n    > small 1 KB\n"))
+        << ui.text();
+    ASSERT_NE(row(ui, "/"), nullptr);
+    EXPECT_LT(row(ui, "/")->min.x, row(ui, "big")->min.x) << "the root's folders are one indent deeper";
     EXPECT_EQ(row(ui, "x"), nullptr) << "closed folders hide their subfolders";
     EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
 }
@@ -133,7 +135,8 @@ TEST_F(FoldersTabTest, ClickingTheArrowOpensAndSelectsInTheSameClick) {
     ui.click(app, arrowOf(*row(ui, "parent")));
     EXPECT_EQ(app.views.selectedFolder.lock(), parent);
     ASSERT_NE(row(ui, "kid"), nullptr) << "open in the frame of the click";
-    EXPECT_TRUE(ui.showsText("> parent 81 B\n    > big kid 20 B\n    > kid 11 B\n> other 1 B\n"))
+    EXPECT_TRUE(
+        ui.showsText("    > parent 81 B\n        > big kid 20 B\n        > kid 11 B\n    > other 1 B\n"))
         << ui.text();
     EXPECT_GT(row(ui, "kid")->min.x, row(ui, "parent")->min.x) << "one indent deeper";
     EXPECT_EQ(row(ui, "deeper"), nullptr);
@@ -206,7 +209,8 @@ TEST_F(FoldersTabTest, NamesWithHashesAreShownWholeAndEachFolderOpensAlone) {
     auto y = makeFolder("/y###same", 100, {makeFolder("/y###same/in-y", 1)});
     publish(app, makeFolder("/", 0, {y, x, hidden, pair}));
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("> a##b 401 B\n> ##hidden 301 B\n> x###same 201 B\n> y###same 101 B\n"))
+    EXPECT_TRUE(
+        ui.showsText("    > a##b 401 B\n    > ##hidden 301 B\n    > x###same 201 B\n    > y###same 101 B\n"))
         << ui.text();
     std::set<ImGuiID> ids;
     for (const char* name : {"a##b", "##hidden", "x###same", "y###same"}) {
@@ -240,7 +244,7 @@ TEST_F(FoldersTabTest, NamesWithControlCharactersTakeOneLineInTheTreeAndTheDetai
     auto two = makeFolder("/two\nlines", 100, {inner});
     publish(app, makeFolder("/", 0, {two, makeFolder("/other\x1b[2J", 1)}));
     ui.frame(app);
-    EXPECT_TRUE(ui.showsText("> two?lines 110 B\n> other?[2J 1 B\n")) << ui.text();
+    EXPECT_TRUE(ui.showsText("    > two?lines 110 B\n    > other?[2J 1 B\n")) << ui.text();
     const DrawnItem* shown = row(ui, "two?lines");
     ASSERT_NE(shown, nullptr);
     EXPECT_FLOAT_EQ(shown->max.y - shown->min.y, row(ui, "other?[2J")->max.y - row(ui, "other?[2J")->min.y);

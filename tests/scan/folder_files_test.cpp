@@ -1,0 +1,108 @@
+// A folder's packed file records: what goes in comes back, byte for byte,
+// whatever the size or the name; removing some keeps the rest in order.
+#include "scan/folder_files.h"
+#include "scan/folder_order.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Stored {
+    std::string name;
+    std::uint64_t size;
+    CategoryId category;
+    bool operator==(const Stored&) const = default;
+};
+
+std::vector<Stored> readBack(const FolderFiles& files) {
+    std::vector<Stored> records;
+    for (std::size_t at = 0; at < files.end(); at = files.next(at)) {
+        const FileRecord record = files.at(at);
+        records.push_back({std::string(record.name), record.size, record.category});
+    }
+    return records;
+}
+
+FolderFiles filesOf(const std::vector<Stored>& records) {
+    FolderFiles files;
+    for (const Stored& record : records) {
+        files.add(record.name, record.size, record.category);
+    }
+    return files;
+}
+
+// Sizes at every length of their encoding, and names with bytes of every kind.
+const std::vector<Stored> assorted{
+    {"empty.txt", 0, CategoryId::Other},
+    {"a", 127, CategoryId::Document},
+    {"b", 128, CategoryId::Media},
+    {"\xE6\x97\xA5\xE6\x9C\xAC.mkv", 16383, CategoryId::Media},
+    {"c", 16384, CategoryId::Junk},
+    {"\xFF\xFE not UTF-8 \x01\x7F", 4294967296, CategoryId::Application},
+    {"largest", std::numeric_limits<std::uint64_t>::max(), CategoryId::Other},
+    {"next to largest", std::numeric_limits<std::uint64_t>::max() - 1, CategoryId::Junk},
+    {std::string(255, 'n'), 1u << 31, CategoryId::Document},
+};
+
+TEST(FolderFilesTest, EachRecordComesBackAsItWasAddedInOrder) {
+    const FolderFiles files = filesOf(assorted);
+    EXPECT_EQ(files.count(), assorted.size());
+    EXPECT_FALSE(files.empty());
+    EXPECT_EQ(readBack(files), assorted);
+}
+
+TEST(FolderFilesTest, NoRecordsHaveNoOffsets) {
+    const FolderFiles files;
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(files.end(), 0u);
+    EXPECT_TRUE(readBack(files).empty());
+}
+
+TEST(FolderFilesTest, RemovingByPlaceKeepsTheOthersInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> places;
+        std::vector<std::size_t> kept; // indices into `assorted`
+    };
+    for (const Case& c : {
+             Case{"none", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+             Case{"the first", {0}, {1, 2, 3, 4, 5, 6, 7, 8}},
+             Case{"the last", {8}, {0, 1, 2, 3, 4, 5, 6, 7}},
+             Case{"some, unsorted", {6, 1, 3}, {0, 2, 4, 5, 7, 8}},
+             Case{"one given twice", {2, 2}, {0, 1, 3, 4, 5, 6, 7, 8}},
+             Case{"past the last", {9, 100}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+             Case{"all", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {}},
+         }) {
+        FolderFiles files = filesOf(assorted);
+        files.removeAt(c.places);
+        std::vector<Stored> expected;
+        for (const std::size_t i : c.kept) {
+            expected.push_back(assorted[i]);
+        }
+        EXPECT_EQ(readBack(files), expected) << c.what;
+        EXPECT_EQ(files.count(), expected.size()) << c.what;
+        files.add("after", 5, CategoryId::Media);
+        EXPECT_EQ(readBack(files).back(), (Stored{"after", 5, CategoryId::Media})) << c.what;
+    }
+}
+
+TEST(FolderFilesTest, AFoldersFilesComeLargestFirstAndEqualSizesInListingOrder) {
+    FolderNode folder;
+    EXPECT_TRUE(filesLargestFirst(folder).empty()) << "no records kept";
+    folder.files = std::make_unique<FolderFiles>(filesOf({{"small", 1, CategoryId::Other},
+                                                          {"tie first", 300, CategoryId::Other},
+                                                          {"big", 5000, CategoryId::Other},
+                                                          {"tie second", 300, CategoryId::Other},
+                                                          {"zero", 0, CategoryId::Other}}));
+    std::vector<std::string> names;
+    for (const std::size_t at : filesLargestFirst(folder)) {
+        names.emplace_back(folder.files->at(at).name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"big", "tie first", "tie second", "small", "zero"}));
+}
+
+} // namespace
