@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/folder_files.h"
 #include "scan/scan_records.h"
 
 #include <memory>
@@ -29,5 +30,27 @@ inline std::shared_ptr<FolderNode> makeFolder(const std::string& path, std::uint
         }
     }
     node->children = std::move(children);
+    return node;
+}
+
+struct TestFile {
+    std::string name;
+    std::uint64_t size;
+    CategoryId category = CategoryId::Other;
+};
+
+// A folder holding `files` of its own, kept as a scan keeps them, and
+// `children`; its totals are theirs.
+inline std::shared_ptr<FolderNode>
+makeFolderWithFiles(const std::string& path, const std::vector<TestFile>& files,
+                    std::vector<std::shared_ptr<FolderNode>> children = {}) {
+    auto node = makeFolder(path, 0, std::move(children), CategoryId::Other, 0);
+    node->files = std::make_unique<FolderFiles>();
+    for (const TestFile& file : files) {
+        node->files->add(file.name, file.size, file.category);
+        node->totalSize += file.size;
+        node->fileCount += 1;
+        node->categorySize[static_cast<int>(file.category)] += file.size;
+    }
     return node;
 }

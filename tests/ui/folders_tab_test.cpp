@@ -84,6 +84,82 @@ TEST_F(FoldersTabTest, TheRootIsTheFirstRowOpenOnItsFoldersLargestFirstWithTheir
     EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
 }
 
+TEST_F(FoldersTabTest, FilesStandBesideSubfoldersLargestFirstAndTheRootCloses) {
+    auto sub = makeFolderWithFiles("/sub", {{"inner.txt", 2048}});
+    publish(app, makeFolderWithFiles("/", {{"small.txt", 5}, {"big.iso", 3 * 1048576}, {"same.bin", 2048}},
+                                     {sub}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText(
+        "> / 3.0 MB\n    > big.iso 3.0 MB\n    > sub 2 KB\n    > same.bin 2 KB\n    > small.txt 5 B\n"))
+        << "a folder before a file of its size: " << ui.text();
+    ASSERT_NE(row(ui, "big.iso"), nullptr);
+    EXPECT_EQ(row(ui, "big.iso")->min.x, row(ui, "sub")->min.x) << "files and subfolders at one depth";
+    EXPECT_EQ(row(ui, "inner.txt"), nullptr) << "closed folders hide their files";
+
+    ui.click(app, arrowOf(*row(ui, "sub")));
+    ASSERT_NE(row(ui, "inner.txt"), nullptr) << "a folder of files alone has an arrow and opens";
+    EXPECT_GT(row(ui, "inner.txt")->min.x, row(ui, "sub")->min.x);
+
+    ui.click(app, arrowOf(*row(ui, "/")));
+    EXPECT_EQ(row(ui, "big.iso"), nullptr) << "the root closed";
+    EXPECT_EQ(row(ui, "sub"), nullptr);
+    ui.click(app, arrowOf(*row(ui, "/")));
+    EXPECT_NE(row(ui, "inner.txt"), nullptr) << "open again as it was";
+}
+
+TEST_F(FoldersTabTest, AFileShowsItsPathSizeAndCategoryWhenSelectedAndAloneIsHighlighted) {
+    auto media =
+        makeFolderWithFiles("/media", {{"film.mkv", 700 * 1048576, CategoryId::Media}, {"notes.txt", 10}});
+    publish(app, makeFolder("/", 0, {media}));
+    ui.frame(app);
+    ui.click(app, arrowOf(*row(ui, "media")));
+    ui.click(app, row(ui, "film.mkv")->center() + ImVec2(40, 0));
+    EXPECT_EQ(app.views.selectedFolder.lock(), media);
+    const std::string shown = ui.text().substr(ui.text().find("FILE DETAILS"));
+    EXPECT_NE(shown.find("Path:        /media/film.mkv\nSize:        700.0 MB\nCategory:    " +
+                         std::string(categoryLabel(CategoryId::Media)) + "\n"),
+              std::string::npos)
+        << ui.text();
+    EXPECT_EQ(details(ui), "") << "no folder's details beside";
+    const auto highlighted = [&](const char* name) {
+        return ui.colorAt(ImVec2(row(ui, name)->max.x - 150, row(ui, name)->center().y)) !=
+               ui.colorAt(ImVec2(row(ui, "/")->max.x - 150, row(ui, "/")->center().y));
+    };
+    EXPECT_TRUE(highlighted("film.mkv"));
+    EXPECT_FALSE(highlighted("media")) << "the folder holding the file is not selected itself";
+    EXPECT_FALSE(highlighted("notes.txt"));
+
+    ui.click(app, row(ui, "media")->center() + ImVec2(40, 0));
+    EXPECT_NE(details(ui).find("Path:        /media\n"), std::string::npos) << ui.text();
+    EXPECT_FALSE(ui.showsText("FILE DETAILS"));
+    EXPECT_FALSE(highlighted("film.mkv"));
+}
+
+TEST_F(FoldersTabTest, AFolderOfManyFilesDrawsTheLargestInViewAndScrollsToTheSmallest) {
+    std::vector<TestFile> files;
+    for (int i = 0; i < 20000; ++i) {
+        files.push_back({std::string("f").append(std::to_string(i)), static_cast<std::uint64_t>(i + 1)});
+    }
+    publish(app, makeFolderWithFiles("/flat", files));
+    ui.setTextCapture(false); // a logged frame draws every row
+    ui.frame(app);
+    ASSERT_NE(row(ui, "f19999"), nullptr) << "the largest first";
+    EXPECT_EQ(row(ui, "f0"), nullptr) << "out of view";
+    int drawn = 0;
+    for (const DrawnItem& item : ui.items()) {
+        drawn += item.window.find("/##tree_") != std::string::npos && item.label.starts_with("f");
+    }
+    EXPECT_LT(drawn, 100) << "only the rows in view are drawn";
+    for (ImGuiWindow* window : GImGui->Windows) {
+        if (std::string(window->Name).find("/##tree_") != std::string::npos) {
+            ImGui::SetScrollY(window, 1e9f); // held to the end of the content
+        }
+    }
+    ui.frames(app, 2);
+    EXPECT_NE(row(ui, "f0"), nullptr) << "the smallest last";
+    EXPECT_EQ(row(ui, "f19999"), nullptr);
+}
+
 TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     std::vector<Node> subfolders;
     for (int i = 1; i <= 35; ++i) {
