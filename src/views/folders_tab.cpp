@@ -85,15 +85,17 @@ int pushAncestors(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& r
     return static_cast<int>(chain.size());
 }
 
-// The width a row's name may take before its size. An open node indents
-// what follows it, which moves its size one indent to the left; whether this
-// frame's click opens the node is known only once it is drawn, so the name
-// always stops short of where an open node's size stands.
-float treeNameRoom() {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float sizeStart = ImGui::GetContentRegionAvail().x - style.IndentSpacing - scaled(treeSizeWidth);
+// Where the sizes stand, one column at the right of the pane whatever a
+// row's depth. Asked before a row's node is drawn: an open node indents
+// what follows it.
+float treeSizeStart() {
+    return ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - scaled(treeSizeWidth);
+}
+
+// The width a row's name may take before its size.
+float treeNameRoom(float sizeStart) {
     const float nameStart = ImGui::GetCursorPosX() + ImGui::GetTreeNodeToLabelSpacing();
-    return sizeStart - nameStart - style.ItemSpacing.x;
+    return sizeStart - nameStart - ImGui::GetStyle().ItemSpacing.x;
 }
 
 // The room a mark takes after a name, the space before it included; none
@@ -117,7 +119,8 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
     }
     const FolderMarkWords mark = markWords(folderMarkOf(*node));
     const float markRoom = roomFor(mark);
-    const OneLine name = oneLine(node->name, treeNameRoom() - markRoom, Keep::Start);
+    const float sizeStart = treeSizeStart();
+    const OneLine name = oneLine(node->name, treeNameRoom(sizeStart) - markRoom, Keep::Start);
     const bool open = drawTreeNode(row.id, flags, name.shown);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         views.selectedFolder = node;
@@ -134,7 +137,7 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
     } else {
         tooltipWhenCut(name, node->name);
     }
-    ImGui::SameLine(ImGui::GetContentRegionAvail().x - scaled(treeSizeWidth), -1);
+    ImGui::SameLine(sizeStart, -1);
     ImGui::TextColored(treeSizeColor, "%s", formatSize(node->totalSize).c_str());
     if (open) {
         ImGui::TreePop();
@@ -151,14 +154,15 @@ void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
     if (views.selectedFile == row.file && views.selectedFolder.lock() == folder) {
         flags |= ImGuiTreeNodeFlags_Selected;
     }
-    const OneLine name = oneLine(file.name, treeNameRoom(), Keep::Start);
+    const float sizeStart = treeSizeStart();
+    const OneLine name = oneLine(file.name, treeNameRoom(sizeStart), Keep::Start);
     drawTreeNode(treeNodeId(file.name, folderId), flags, name.shown);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         views.selectedFolder = folder;
         views.selectedFile = row.file;
     }
     tooltipWhenCut(name, file.name);
-    ImGui::SameLine(ImGui::GetContentRegionAvail().x - scaled(treeSizeWidth), -1);
+    ImGui::SameLine(sizeStart, -1);
     ImGui::TextColored(treeSizeColor, "%s", formatSize(file.size).c_str());
 }
 
@@ -281,6 +285,11 @@ void AppState::drawFoldersTab(float width, float height) {
     if (const std::string_view hint = folderTreeHint(scan.scanning, root); !hint.empty()) {
         drawHintLine(hint);
         return;
+    }
+    if (const std::string_view note = folderTreeNote(*root); !note.empty()) {
+        const float top = ImGui::GetCursorPosY();
+        drawHintLine(note);
+        paneHeight -= ImGui::GetCursorPosY() - top;
     }
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - scaled(8), paneHeight), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");

@@ -4,10 +4,11 @@ std::string_view folderTreeHint(bool scanning, const FolderNode* root) {
     if (scanning) {
         return scanningViewText;
     }
-    if (root == nullptr) {
-        return foldersBeforeScanText;
-    }
-    return root->totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
+    return root == nullptr ? foldersBeforeScanText : std::string_view{};
+}
+
+std::string_view folderTreeNote(const FolderNode& root) {
+    return root.totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
 }
 
 std::string_view folderMapHint(const FolderNode* root) {

@@ -17,8 +17,12 @@ inline constexpr std::string_view largeFilesBeforeScanText =
 inline constexpr std::string_view noLargeFilesText = "No files of 50 MB or more were found.";
 
 // The Folders tab's line in place of the tree, or nothing when the tree is
-// drawn: no scan running, and a published tree with bytes in it.
+// drawn: no scan running, and a published tree.
 std::string_view folderTreeHint(bool scanning, const FolderNode* root);
+
+// The line above a drawn tree that has no bytes in it, whose folders and
+// empty files are still worth seeing; nothing for a tree with bytes.
+std::string_view folderTreeNote(const FolderNode& root);
 
 // The Overview's line in place of the folder map once no scan runs, or
 // nothing when the map is drawn: a tree with bytes in it.

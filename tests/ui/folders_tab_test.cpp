@@ -48,26 +48,31 @@ class FoldersTabTest : public ::testing::Test {
     AppState app;
 };
 
-TEST_F(FoldersTabTest, WithoutATreeWithBytesOnlyTheHintShows) {
+TEST_F(FoldersTabTest, WithoutATreeOnlyTheHintShows) {
     struct Case {
         const char* what;
-        Node root;
         bool scanning;
         std::string hint;
     };
-    for (const Case& c :
-         {Case{"never scanned", nullptr, false, "Start a scan from the Overview tab first."},
-          Case{"scanning", nullptr, true, "Scanning\xE2\x80\xA6"},
-          Case{"empty tree", makeFolder("/", 0, {makeFolder("/a", 0)}), false, "Nothing here takes space"}}) {
-        publish(app, c.root);
+    for (const Case& c : {Case{"never scanned", false, "Start a scan from the Overview tab first."},
+                          Case{"scanning", true, "Scanning\xE2\x80\xA6"}}) {
+        publish(app, nullptr);
         app.scan.scanning = c.scanning;
         ui.frame(app);
         EXPECT_TRUE(ui.showsText(c.hint)) << c.what << ": " << ui.text();
-        EXPECT_EQ(ui.showsText("Start a scan"), c.root == nullptr && !c.scanning) << c.what;
         EXPECT_FALSE(ui.showsText("FOLDER TREE")) << c.what;
         EXPECT_FALSE(ui.showsText("Select a folder")) << c.what;
     }
     app.scan.scanning = false;
+}
+
+TEST_F(FoldersTabTest, ATreeOfNoBytesSaysSoAboveItsFoldersAndEmptyFiles) {
+    publish(app,
+            makeFolderWithFiles("/", {{"empty.txt", 0}}, {makeFolder("/a", 0, {}, CategoryId::Other, 0)}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("Nothing here takes space\n")) << ui.text();
+    EXPECT_TRUE(ui.showsText("FOLDER TREE\n> / 0 B\n    > a 0 B\n    > empty.txt 0 B\n")) << ui.text();
+    EXPECT_FALSE(ui.showsText("Start a scan"));
 }
 
 TEST_F(FoldersTabTest, TheRootIsTheFirstRowOpenOnItsFoldersLargestFirstWithTheirSizes) {
@@ -99,6 +104,17 @@ TEST_F(FoldersTabTest, FilesStandBesideSubfoldersLargestFirstAndTheRootCloses) {
     ui.click(app, arrowOf(*row(ui, "sub")));
     ASSERT_NE(row(ui, "inner.txt"), nullptr) << "a folder of files alone has an arrow and opens";
     EXPECT_GT(row(ui, "inner.txt")->min.x, row(ui, "sub")->min.x);
+    // Where the size of a row starts: the glyphs in the right part of its row.
+    const auto sizeStart = [&](const char* name) {
+        const DrawnItem& drawn = *row(ui, name);
+        const auto glyphs = ui.glyphBounds(ImRect(ImVec2(drawn.min.x + 250, drawn.min.y), drawn.max));
+        return glyphs ? glyphs->Min.x : -1.0f;
+    };
+    EXPECT_GT(sizeStart("/"), 0);
+    for (const char* name : {"big.iso", "sub", "inner.txt", "small.txt"}) {
+        EXPECT_EQ(sizeStart(name), sizeStart("/"))
+            << name << ": the sizes stand in one column at every depth";
+    }
 
     ui.click(app, arrowOf(*row(ui, "/")));
     EXPECT_EQ(row(ui, "big.iso"), nullptr) << "the root closed";

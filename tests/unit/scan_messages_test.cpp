@@ -39,13 +39,13 @@ TEST(ScanMessagesTest, EachStateGetsItsLineInEveryView) {
          none},
         {"scanning past stopped results", true, Published::TreeWithBytes, true, scanningViewText, none,
          scanningViewText, none},
-        {"a tree of no bytes", false, Published::EmptyTree, false, nothingTakesSpaceText,
-         nothingTakesSpaceText, noLargeFilesText, none},
+        {"a tree of no bytes", false, Published::EmptyTree, false, none, nothingTakesSpaceText,
+         noLargeFilesText, none},
         {"a tree with bytes", false, Published::TreeWithBytes, false, none, none, noLargeFilesText, none},
         {"large files", false, Published::LargeFiles, false, none, none, none, none},
         {"stopped with bytes", false, Published::LargeFiles, true, none, none, none, partialResultsText},
-        {"stopped with no bytes", false, Published::EmptyTree, true, nothingTakesSpaceText,
-         nothingTakesSpaceText, noLargeFilesText, partialResultsText},
+        {"stopped with no bytes", false, Published::EmptyTree, true, none, nothingTakesSpaceText,
+         noLargeFilesText, partialResultsText},
     };
     for (const Case& c : cases) {
         const ScanResults results = resultsOf(c.published, c.stopped);
@@ -53,6 +53,11 @@ TEST(ScanMessagesTest, EachStateGetsItsLineInEveryView) {
         EXPECT_EQ(folderMapHint(results.root.get()), c.map) << c.what;
         EXPECT_EQ(largeFilesHint(c.scanning, results), c.largeFiles) << c.what;
         EXPECT_EQ(partialResultsNote(c.scanning, results), c.note) << c.what;
+        if (results.root != nullptr) {
+            EXPECT_EQ(folderTreeNote(*results.root),
+                      c.published == Published::EmptyTree ? nothingTakesSpaceText : none)
+                << c.what;
+        }
     }
 }
 
