@@ -92,7 +92,7 @@ double percentOf(std::uint64_t part, std::uint64_t whole) {
 // the stack: `visit` sees each folder with its level when it is reached,
 // `leave` when everything below it has been visited.
 template <typename Visit, typename Leave>
-void walkTree(const FolderNode& root, int depth, Visit visit, Leave leave) {
+void walkTree(const FolderNode& root, int depth, SizeKind order, Visit visit, Leave leave) {
     struct Frame {
         const FolderNode* folder;
         std::vector<ChildRef> children; // largest first
@@ -102,8 +102,8 @@ void walkTree(const FolderNode& root, int depth, Visit visit, Leave leave) {
     const auto enter = [&](const FolderNode& folder) {
         const int level = static_cast<int>(frames.size());
         visit(folder, level);
-        frames.push_back(
-            {&folder, depth < 0 || level < depth ? childrenLargestFirst(folder) : std::vector<ChildRef>{}});
+        frames.push_back({&folder, depth < 0 || level < depth ? childrenLargestFirst(folder, order)
+                                                              : std::vector<ChildRef>{}});
     };
     enter(root);
     while (!frames.empty()) {
@@ -117,12 +117,12 @@ void walkTree(const FolderNode& root, int depth, Visit visit, Leave leave) {
     }
 }
 
-void appendTreeLines(std::string& report, const FolderNode& root, int depth) {
+void appendTreeLines(std::string& report, const FolderNode& root, int depth, SizeKind sizes) {
     walkTree(
-        root, depth,
+        root, depth, sizes,
         [&](const FolderNode& folder, int level) {
-            report += formatted("  %10s %6.1f%%  ", formatSize(folder.totalSize).c_str(),
-                                percentOf(folder.totalSize, root.totalSize));
+            report += formatted("  %10s %6.1f%%  ", formatSize(sizeOf(folder, sizes)).c_str(),
+                                percentOf(sizeOf(folder, sizes), sizeOf(root, sizes)));
             report.append(static_cast<std::size_t>(level) * 2, ' ');
             report += printable(level == 0 ? folder.path() : folder.name);
             report += '\n';
@@ -140,7 +140,7 @@ std::string treeJson(const FolderNode& root, int depth) {
     std::string text;
     std::vector<bool> hasChildShown; // per open level: a child has been written, so the next needs a comma
     walkTree(
-        root, depth,
+        root, depth, SizeKind::Apparent,
         [&](const FolderNode& folder, int) {
             if (!hasChildShown.empty()) {
                 if (hasChildShown.back()) {
@@ -152,6 +152,7 @@ std::string treeJson(const FolderNode& root, int depth) {
             putText(node, "name", folder.name);
             putText(node, "path", folder.path());
             node["totalSize"] = folder.totalSize;
+            node["allocatedSize"] = folder.allocatedSize;
             node["fileCount"] = folder.fileCount;
             node["categorySize"] = folder.categorySize;
             if (folder.unreadable) {
@@ -181,6 +182,10 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
         options.json = true;
         return std::string();
     };
+    const auto onDisk = [&options](const std::string&) {
+        options.sizes = SizeKind::OnDisk;
+        return std::string();
+    };
     const auto depth = [&options](const std::string& value) {
         return takeWholeNumber("--depth", value, options.depth, -1, std::numeric_limits<int>::max(),
                                "a whole number from -1 up");
@@ -190,7 +195,10 @@ ScanCommandOptions parseScanCommandArguments(const std::vector<std::string>& arg
                                "a whole number from 1 to 1024");
     };
     scanArguments(arguments,
-                  {{"--json", {}, json}, {"--depth", "a number", depth}, {"--threads", "a number", threads}},
+                  {{"--json", {}, json},
+                   {"--on-disk", {}, onDisk},
+                   {"--depth", "a number", depth},
+                   {"--threads", "a number", threads}},
                   options);
     return options;
 }
@@ -205,40 +213,50 @@ ScanSnapshot takeSnapshot(const ScanState& state, const std::string& rootPath) {
     snapshot.bytesScanned = progress.bytesScanned;
     snapshot.categories = results->categories;
     snapshot.largeFiles = results->largeFiles;
+    snapshot.largeFilesOnDisk = results->largeFilesOnDisk;
     snapshot.root = results->root;
     snapshot.unreadableFolders = results->unreadableFolders;
     return snapshot;
 }
 
-std::string scanReportText(const ScanSnapshot& snapshot, int depth) {
+std::string scanReportText(const ScanSnapshot& snapshot, int depth, SizeKind sizes) {
+    const bool onDisk = sizes == SizeKind::OnDisk;
     std::string report;
     report += "Root:    " + printable(snapshot.rootPath) + "\n";
     report += "Status:  " + printable(snapshot.status) + "\n";
     report += "Files:   " + counted(snapshot.filesScanned, "file", "files") + ", " +
-              formatSize(snapshot.bytesScanned) + "\n";
+              formatSize(snapshot.bytesScanned);
+    if (onDisk) {
+        report += ", " + formatSize(snapshot.root ? snapshot.root->allocatedSize : 0) + " on disk";
+    }
+    report += "\n";
     if (snapshot.unreadableFolders > 0) {
         report +=
             "Skipped: " + counted(snapshot.unreadableFolders, "folder", "folders") + " could not be read\n";
     }
 
-    report += "\nCategories\n";
+    report += onDisk ? "\nCategories, on disk\n" : "\nCategories\n";
     for (const auto& [id, row] : snapshot.categories) {
         report +=
-            formatted("  %-26s %10s %10llu %s\n", row.label.c_str(), formatSize(row.totalSize).c_str(),
+            formatted("  %-26s %10s %10llu %s\n", row.label.c_str(),
+                      formatSize(onDisk ? row.allocatedSize : row.totalSize).c_str(),
                       static_cast<unsigned long long>(row.fileCount), row.fileCount == 1 ? "file" : "files");
     }
 
     if (snapshot.root) {
-        report += "\nFolders, largest first, with their share of the root\n";
-        appendTreeLines(report, *snapshot.root, depth);
+        report += onDisk ? "\nFolders, largest on disk first, with their share of the root\n"
+                         : "\nFolders, largest first, with their share of the root\n";
+        appendTreeLines(report, *snapshot.root, depth, sizes);
     }
 
-    report += "\nLarge files, largest first\n";
-    if (snapshot.largeFiles.empty()) {
+    const std::vector<LargeFileEntry>& largeFiles = onDisk ? snapshot.largeFilesOnDisk : snapshot.largeFiles;
+    report += onDisk ? "\nLarge files on disk, largest first\n" : "\nLarge files, largest first\n";
+    if (largeFiles.empty()) {
         report += "  none\n";
     }
-    for (const auto& file : snapshot.largeFiles) {
-        report += formatted("  %10s  %-26s ", formatSize(file.size).c_str(), categoryLabel(file.category));
+    for (const auto& file : largeFiles) {
+        report += formatted("  %10s  %-26s ", formatSize(sizeOf(file, sizes)).c_str(),
+                            categoryLabel(file.category));
         report += printable(file.path) + "\n";
     }
     return report;
@@ -256,16 +274,23 @@ std::string scanReportJson(const ScanSnapshot& snapshot, int depth) {
         document["categories"].push_back({{"id", static_cast<int>(id)},
                                           {"label", row.label},
                                           {"totalSize", row.totalSize},
+                                          {"allocatedSize", row.allocatedSize},
                                           {"fileCount", row.fileCount}});
     }
-    document["largeFiles"] = nlohmann::ordered_json::array();
-    for (const auto& file : snapshot.largeFiles) {
-        nlohmann::ordered_json entry;
-        putText(entry, "path", file.path);
-        entry["size"] = file.size;
-        entry["category"] = static_cast<int>(file.category);
-        document["largeFiles"].push_back(std::move(entry));
-    }
+    const auto fileList = [](const std::vector<LargeFileEntry>& files) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& file : files) {
+            nlohmann::ordered_json entry;
+            putText(entry, "path", file.path);
+            entry["size"] = file.size;
+            entry["allocatedSize"] = file.allocatedSize;
+            entry["category"] = static_cast<int>(file.category);
+            list.push_back(std::move(entry));
+        }
+        return list;
+    };
+    document["largeFiles"] = fileList(snapshot.largeFiles);
+    document["largeFilesOnDisk"] = fileList(snapshot.largeFilesOnDisk);
     document["tree"] = nullptr;
     std::string text = jsonText(document);
     if (snapshot.root) {

@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarvel-scan: %s\n", snapshot.status.c_str());
         return 1;
     }
-    const std::string output =
-        options.json ? scanReportJson(snapshot, options.depth) : scanReportText(snapshot, options.depth);
+    const std::string output = options.json ? scanReportJson(snapshot, options.depth)
+                                            : scanReportText(snapshot, options.depth, options.sizes);
     if (!writeOutput(output)) {
         return 1;
     }

@@ -32,7 +32,8 @@ enum class EntryKind {
 struct FolderEntry {
     EntryKind kind = EntryKind::Nothing;
     std::string name;
-    std::uint64_t size = 0; // File only: the apparent size in bytes
+    std::uint64_t size = 0;      // File only: the apparent size in bytes
+    std::uint64_t allocated = 0; // File only: the bytes it takes up on the disk
     // File only: the file has more than one name (hard links), so a walk
     // counts it once, by `identity`.
     bool linked = false;

@@ -13,19 +13,24 @@
 struct FileRecord {
     std::string_view name;
     std::uint64_t size = 0;
+    std::uint64_t allocated = 0; // what it takes up on the disk
     CategoryId category = CategoryId::Other;
 };
 
+inline std::uint64_t sizeOf(const FileRecord& file, SizeKind kind) {
+    return kind == SizeKind::OnDisk ? file.allocated : file.size;
+}
+
 // A folder's own files, packed one after another in one buffer: a byte for
-// the category, the size in as few bytes as it needs (seven bits a byte, the
-// high bit saying another follows), the name and a NUL, which no file name
-// holds. A folder may hold a million files, and a record of its own per file
-// would cost more than most names do. A record is reached by where it starts,
-// its offset, which stays the same for as long as no record is removed.
+// the category, the size and then the size on disk each in as few bytes as
+// it needs (seven bits a byte, the high bit saying another follows), the
+// name and a NUL, which no file name holds. A folder may hold a million files, and a record of its own per
+// file would cost more than most names do. A record is reached by where it starts, its offset, which stays
+// the same for as long as no record is removed.
 class FolderFiles {
   public:
     // `name` holds no NUL.
-    void add(std::string_view name, std::uint64_t size, CategoryId category);
+    void add(std::string_view name, std::uint64_t size, std::uint64_t allocated, CategoryId category);
 
     // Removes the records at these places in the order they are held (the
     // first is 0), keeping the order of the rest. Places past the last

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder) {
+std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder, SizeKind kind) {
     std::vector<ChildRef> order;
     order.reserve(folder.children.size());
     for (const auto& child : folder.children) {
@@ -15,11 +15,11 @@ std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder) {
         }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](ChildRef a, ChildRef b) { return (*a)->totalSize > (*b)->totalSize; });
+                     [kind](ChildRef a, ChildRef b) { return sizeOf(**a, kind) > sizeOf(**b, kind); });
     return order;
 }
 
-std::vector<std::size_t> filesLargestFirst(const FolderNode& folder) {
+std::vector<std::size_t> filesLargestFirst(const FolderNode& folder, SizeKind kind) {
     if (folder.files == nullptr) {
         return {};
     }
@@ -27,7 +27,7 @@ std::vector<std::size_t> filesLargestFirst(const FolderNode& folder) {
     std::vector<std::pair<std::uint64_t, std::size_t>> sized;
     sized.reserve(files.count());
     for (std::size_t offset = 0; offset < files.end(); offset = files.next(offset)) {
-        sized.emplace_back(files.at(offset).size, offset);
+        sized.emplace_back(sizeOf(files.at(offset), kind), offset);
     }
     std::stable_sort(sized.begin(), sized.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

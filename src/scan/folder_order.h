@@ -10,11 +10,12 @@
 // tree: valid while the tree is.
 using ChildRef = const std::shared_ptr<FolderNode>*;
 
-// The folder's subfolders largest first; folders of equal size stay in the
-// order the walk met them. The folder's own list is left as it is.
-std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder);
+// The folder's subfolders largest first by the figure `kind`; folders of
+// equal size stay in the order the walk met them. The folder's own list is
+// left as it is.
+std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder, SizeKind kind = SizeKind::Apparent);
 
 // Where the folder's own file records start (see FolderFiles), largest file
-// first; files of equal size stay in the order they were listed. None when
-// the scan kept no records.
-std::vector<std::size_t> filesLargestFirst(const FolderNode& folder);
+// first by the figure `kind`; files of equal size stay in the order they
+// were listed. None when the scan kept no records.
+std::vector<std::size_t> filesLargestFirst(const FolderNode& folder, SizeKind kind = SizeKind::Apparent);

@@ -84,6 +84,7 @@ std::vector<std::pair<std::size_t, FolderNode*>> withFoldersAbove(const std::vec
 
 struct Totals {
     std::uint64_t totalSize = 0;
+    std::uint64_t allocatedSize = 0;
     std::uint64_t fileCount = 0;
     std::array<std::uint64_t, categoryCount> categorySize{};
 };
@@ -97,7 +98,7 @@ struct Change {
 
     void add(const FileName& file, LinkedCount count) {
         Totals& totals = count == LinkedCount::Counted ? added : takenBack;
-        addTotals(totals, Totals{file.size, 1, {}});
+        addTotals(totals, Totals{file.size, file.allocated, 1, {}});
         auto& bytes = totals.categorySize[static_cast<std::size_t>(file.category)];
         bytes = addSaturating(bytes, file.size);
     }
@@ -105,6 +106,8 @@ struct Change {
     void applyTo(FolderNode& folder) const {
         folder.totalSize =
             addSaturating(takeBackSaturating(folder.totalSize, takenBack.totalSize), added.totalSize);
+        folder.allocatedSize = addSaturating(
+            takeBackSaturating(folder.allocatedSize, takenBack.allocatedSize), added.allocatedSize);
         folder.fileCount =
             addSaturating(takeBackSaturating(folder.fileCount, takenBack.fileCount), added.fileCount);
         for (int i = 0; i < categoryCount; ++i) {

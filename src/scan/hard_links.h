@@ -22,6 +22,7 @@ struct FileName {
     FileIdentity identity;
     FolderNode* folder;
     std::uint64_t size;
+    std::uint64_t allocated;
     std::uint32_t position;      // in its folder's listing
     std::uint32_t foldersBefore; // of its folder's subfolders, those listed before it
     CategoryId category;

@@ -23,13 +23,25 @@ struct CategoryStats {
     std::string label;
     std::uint64_t totalSize = 0;
     std::uint64_t fileCount = 0;
+    std::uint64_t allocatedSize = 0; // what the files take up on the disk
 };
 
 struct LargeFileEntry {
     std::string path;
     std::uint64_t size = 0;
     CategoryId category = CategoryId::Other;
+    std::uint64_t allocatedSize = 0; // what it takes up on the disk
 };
+
+// Which of two figures a size is: what the files read as (their apparent
+// size), or what they take up on the disk (allocated blocks; less for a
+// sparse or compressed file, more for a small one, none for a file kept only
+// in the cloud), which is what deleting them frees.
+enum class SizeKind : std::uint8_t { Apparent, OnDisk };
+
+inline std::uint64_t sizeOf(const LargeFileEntry& file, SizeKind kind) {
+    return kind == SizeKind::OnDisk ? file.allocatedSize : file.size;
+}
 
 // What a folder of the tree stands for. Only a Folder is entered: the others
 // are met in their parent's listing and count 0 B.
@@ -60,7 +72,8 @@ struct FolderNode {
     std::string path() const;
 
     std::string name;
-    std::uint64_t totalSize = 0;
+    std::uint64_t totalSize = 0;     // the files' sizes, as they read
+    std::uint64_t allocatedSize = 0; // what the same files take up on the disk
     std::uint64_t fileCount = 0;
     std::array<std::uint64_t, categoryCount> categorySize{};
     std::vector<std::shared_ptr<FolderNode>> children; // in the order the walk met them
@@ -75,3 +88,7 @@ struct FolderNode {
     // scan that keeps totals only, nor for a folder without files.
     std::unique_ptr<FolderFiles> files;
 };
+
+inline std::uint64_t sizeOf(const FolderNode& folder, SizeKind kind) {
+    return kind == SizeKind::OnDisk ? folder.allocatedSize : folder.totalSize;
+}

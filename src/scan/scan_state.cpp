@@ -18,7 +18,7 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows() {
 
 ScanState::ScanState()
     : release(std::make_shared<BackgroundRelease>()),
-      published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0, false})) {}
+      published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0, false, {}})) {}
 
 ScanState::~ScanState() {
     stopScan();
@@ -31,11 +31,13 @@ std::shared_ptr<const ScanResults> ScanState::results() const {
 
 void ScanState::publish(std::map<CategoryId, CategoryStats> categories,
                         std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root,
-                        std::uint64_t unreadableFolders, bool stopped) {
+                        std::uint64_t unreadableFolders, bool stopped,
+                        std::vector<LargeFileEntry> largeFilesOnDisk) {
     // Whoever lets go of these last, a view at the end of a frame included,
     // only hands them over: a large tree is freed off the UI thread.
     auto* results = new ScanResults{
-        0, std::move(categories), std::move(largeFiles), std::move(root), unreadableFolders, stopped};
+        0,       std::move(categories),      std::move(largeFiles), std::move(root), unreadableFolders,
+        stopped, std::move(largeFilesOnDisk)};
     std::shared_ptr<const ScanResults> next(
         results, [release = std::weak_ptr<BackgroundRelease>(release)](const ScanResults* gone) {
             if (const auto alive = release.lock()) {

@@ -34,6 +34,10 @@ struct ScanResults {
     // The scan was stopped before its walk was over: the results hold only
     // what it had gathered by then.
     bool stopped = false;
+    // The large files by what they take up on the disk, largest first, at
+    // most 100: not always the same files (a sparse file reads large and
+    // takes up little).
+    std::vector<LargeFileEntry> largeFilesOnDisk;
 };
 
 // Whether a scan keeps each folder's files (their names, sizes and
@@ -77,7 +81,8 @@ class ScanState {
     // Any thread. Replaces the published results with these, under the next
     // generation number.
     void publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
-                 std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0, bool stopped = false);
+                 std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0, bool stopped = false,
+                 std::vector<LargeFileEntry> largeFilesOnDisk = {});
 
     // Any thread. The progress, taken in one step under one lock.
     ScanProgress progress() const;

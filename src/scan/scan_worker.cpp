@@ -29,8 +29,10 @@ constexpr std::chrono::milliseconds newsInterval{33};
 // What one thread of the walk gathers, merged with the others' once the walk is over.
 struct Tally {
     std::array<std::uint64_t, categoryCount> categoryBytes{};
+    std::array<std::uint64_t, categoryCount> categoryAllocated{};
     std::array<std::uint64_t, categoryCount> categoryFiles{};
-    LargestFiles largestFiles;
+    LargestFiles largestFiles{SizeKind::Apparent};
+    LargestFiles largestOnDisk{SizeKind::OnDisk};
     std::vector<LinkedName> linkedNames;
     std::uint64_t unreadableFolders = 0;
     // Counted since progress was last reported.
@@ -61,10 +63,12 @@ struct Tally {
 
     // A file met during the walk: in the categories, the large files and
     // its folder's own totals.
-    void addFile(FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
-        countFile(folder, name, size, category);
+    void addFile(FolderNode& folder, std::string_view name, std::uint64_t size, std::uint64_t allocated,
+                 CategoryId category) {
+        countFile(folder, name, size, allocated, category);
         const auto index = static_cast<std::size_t>(category);
         folder.totalSize = addSaturating(folder.totalSize, size);
+        folder.allocatedSize = addSaturating(folder.allocatedSize, allocated);
         folder.fileCount = addSaturating(folder.fileCount, 1);
         folder.categorySize[index] = addSaturating(folder.categorySize[index], size);
         unreportedFiles += 1;
@@ -72,16 +76,21 @@ struct Tally {
     }
 
     // A file in the categories and the large files only.
-    void countFile(const FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
+    void countFile(const FolderNode& folder, std::string_view name, std::uint64_t size,
+                   std::uint64_t allocated, CategoryId category) {
         const auto index = static_cast<std::size_t>(category);
         categoryBytes[index] = addSaturating(categoryBytes[index], size);
+        categoryAllocated[index] = addSaturating(categoryAllocated[index], allocated);
         categoryFiles[index] = addSaturating(categoryFiles[index], 1);
-        largestFiles.offer(size, category, [&] { return pathOfFile(folder, name); });
+        const auto path = [&] { return pathOfFile(folder, name); };
+        largestFiles.offer(size, allocated, category, path);
+        largestOnDisk.offer(size, allocated, category, path);
     }
 
     void takeBack(const FileName& file) {
         const auto index = static_cast<std::size_t>(file.category);
         categoryBytes[index] = takeBackSaturating(categoryBytes[index], file.size);
+        categoryAllocated[index] = takeBackSaturating(categoryAllocated[index], file.allocated);
         categoryFiles[index] = takeBackSaturating(categoryFiles[index], 1);
     }
 
@@ -93,6 +102,7 @@ struct Tally {
 struct Gathered {
     std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
     std::vector<LargeFileEntry> largeFiles;
+    std::vector<LargeFileEntry> largeFilesOnDisk;
     std::uint64_t unreadableFolders = 0;
 };
 
@@ -136,15 +146,15 @@ class TreeBuilder final : public WalkSink {
         Tally& tally = tallies[lane];
         // Made only for a file that may have other names.
         const auto name = [&] {
-            return FileName{entry.identity,     &folder,  entry.size,      file.position,
+            return FileName{entry.identity,     &folder,  entry.size,      entry.allocated, file.position,
                             file.foldersBefore, category, placeFor(folder)};
         };
         if (entry.linked || (entry.mayHaveOtherNames && !hardLinks.claim(name()))) {
             tally.linkedNames.push_back({name(), entry.name});
             return;
         }
-        tally.addFile(folder, entry.name, entry.size, category);
-        keepRecord(folder, entry.name, entry.size, category);
+        tally.addFile(folder, entry.name, entry.size, entry.allocated, category);
+        keepRecord(folder, entry.name, entry.size, entry.allocated, category);
     }
 
     void folderFinished(FolderNode& folder) noexcept override {
@@ -165,10 +175,13 @@ class TreeBuilder final : public WalkSink {
         for (Tally& tally : tallies) {
             for (int i = 0; i < categoryCount; ++i) {
                 all.categoryBytes[i] = addSaturating(all.categoryBytes[i], tally.categoryBytes[i]);
+                all.categoryAllocated[i] =
+                    addSaturating(all.categoryAllocated[i], tally.categoryAllocated[i]);
                 all.categoryFiles[i] = addSaturating(all.categoryFiles[i], tally.categoryFiles[i]);
             }
             gathered.unreadableFolders += tally.unreadableFolders;
             all.largestFiles.takeFrom(tally.largestFiles);
+            all.largestOnDisk.takeFrom(tally.largestOnDisk);
             std::move(tally.linkedNames.begin(), tally.linkedNames.end(), std::back_inserter(linked));
         }
         std::unordered_map<FolderNode*, std::vector<std::uint32_t>> takenBack;
@@ -178,8 +191,8 @@ class TreeBuilder final : public WalkSink {
                 all.takeBack(file);
                 takenBack[file.folder].push_back(file.place);
             } else {
-                all.countFile(*file.folder, file.name, file.size, file.category);
-                keepRecord(*file.folder, file.name, file.size, file.category);
+                all.countFile(*file.folder, file.name, file.size, file.allocated, file.category);
+                keepRecord(*file.folder, file.name, file.size, file.allocated, file.category);
                 added.insert(file.folder);
             }
         });
@@ -199,9 +212,11 @@ class TreeBuilder final : public WalkSink {
         for (int i = 0; i < categoryCount; ++i) {
             CategoryStats& row = gathered.categories[static_cast<CategoryId>(i)];
             row.totalSize = all.categoryBytes[i];
+            row.allocatedSize = all.categoryAllocated[i];
             row.fileCount = all.categoryFiles[i];
         }
         gathered.largeFiles = std::move(all.largestFiles).sorted();
+        gathered.largeFilesOnDisk = std::move(all.largestOnDisk).sorted();
         return gathered;
     }
 
@@ -213,14 +228,15 @@ class TreeBuilder final : public WalkSink {
 
     // A folder's files are listed by one thread, and counted again only
     // after the walk, so its records are never added to from two at once.
-    void keepRecord(FolderNode& folder, std::string_view name, std::uint64_t size, CategoryId category) {
+    void keepRecord(FolderNode& folder, std::string_view name, std::uint64_t size, std::uint64_t allocated,
+                    CategoryId category) {
         if (!keepFiles) {
             return;
         }
         if (folder.files == nullptr) {
             folder.files = std::make_unique<FolderFiles>();
         }
-        folder.files->add(name, size, category);
+        folder.files->add(name, size, allocated, category);
     }
 
     // Shared by the threads, so that together they announce no more often
@@ -272,7 +288,7 @@ void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath
         Gathered gathered = builder.gather();
         state.setScannedCounts(root->fileCount, root->totalSize);
         state.publish(std::move(gathered.categories), std::move(gathered.largeFiles), std::move(root),
-                      gathered.unreadableFolders, stopped);
+                      gathered.unreadableFolders, stopped, std::move(gathered.largeFilesOnDisk));
     } catch (...) {
         failure = failure ? failure : std::current_exception();
     }

@@ -21,9 +21,10 @@ constexpr std::uint64_t takeBackSaturating(std::uint64_t total, std::uint64_t pa
 }
 
 // Adds one set of totals (a folder's, or a change to them) to another; both
-// have totalSize, fileCount and categorySize.
+// have totalSize, allocatedSize, fileCount and categorySize.
 template <typename To, typename From> void addTotals(To& to, const From& from) {
     to.totalSize = addSaturating(to.totalSize, from.totalSize);
+    to.allocatedSize = addSaturating(to.allocatedSize, from.allocatedSize);
     to.fileCount = addSaturating(to.fileCount, from.fileCount);
     for (std::size_t i = 0; i < to.categorySize.size(); ++i) {
         to.categorySize[i] = addSaturating(to.categorySize[i], from.categorySize[i]);

@@ -147,8 +147,9 @@ TEST(ScanCommandProcessTest, ABadOptionPrintsTheUsageAndExitsWithTwo) {
          {std::vector<std::string>{"--frobnicate"}, {"--depth"}, {"--depth", "deep"}, {"/a", "/b"}}) {
         const Finished finished = run(arguments);
         EXPECT_EQ(finished.exitCode, 2);
-        EXPECT_NE(finished.err.find("usage: quarvel-scan [--json] [--depth N] [--threads N] [PATH]"),
-                  std::string::npos)
+        EXPECT_NE(
+            finished.err.find("usage: quarvel-scan [--json] [--on-disk] [--depth N] [--threads N] [PATH]"),
+            std::string::npos)
             << finished.err;
         EXPECT_EQ(finished.out, "");
     }

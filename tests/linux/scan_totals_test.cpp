@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -310,6 +311,48 @@ dev_t deviceOf(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// What du reports for the regular files below `root`, each file once however
+// many names it has: their sizes with `apparent`, else what they take up on
+// the disk. du on the folders would count the folders' own blocks too.
+std::uint64_t duOfFiles(const std::string& root, bool apparent) {
+    const std::string command = "find '" + root + "' -type f -print0 | du -B1 -c " +
+                                (apparent ? "--apparent-size " : "") + "--files0-from=- | tail -n 1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return 0;
+    }
+    unsigned long long bytes = 0;
+    const bool read = std::fscanf(pipe, "%llu", &bytes) == 1;
+    ::pclose(pipe);
+    return read ? bytes : 0;
+}
+
+TEST(ScanTotalsTest, SizesOnDiskAgreeWithDuForSmallSparseAndLinkedFiles) {
+    FixtureTree tree;
+    for (int i = 0; i < 100; ++i) {
+        tree.filledFile("small/f" + std::to_string(i), 100);
+    }
+    tree.file("sparse.img", 200 * mib); // a hole: nothing written
+    tree.filledFile("linked/data.bin", 10000);
+    tree.hardLink("other/data-again.bin", "linked/data.bin");
+    ScanState state;
+    scanToEnd(state, tree.path());
+
+    const FolderNode& root = *state.results()->root;
+    EXPECT_EQ(root.totalSize, duOfFiles(tree.path(), true));
+    EXPECT_EQ(root.allocatedSize, duOfFiles(tree.path(), false));
+    const FolderNode* small = childNamed(root, "small");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->totalSize, 10000u);
+    EXPECT_EQ(small->allocatedSize, duOfFiles(tree.pathOf("small"), false));
+    EXPECT_GT(small->allocatedSize, small->totalSize) << "a small file takes up a whole block";
+    ASSERT_EQ(state.results()->largeFiles.size(), 1u);
+    EXPECT_EQ(state.results()->largeFiles[0].path, tree.pathOf("sparse.img"));
+    EXPECT_LT(state.results()->largeFiles[0].allocatedSize, mib);
+    EXPECT_TRUE(state.results()->largeFilesOnDisk.empty()) << "it takes up next to nothing";
+    expectConsistentTotals(state);
 }
 
 TEST(ScanTotalsTest, SymbolicLinksToFilesCountNothingWhereverTheyPoint) {

@@ -14,6 +14,7 @@ namespace {
 struct Stored {
     std::string name;
     std::uint64_t size;
+    std::uint64_t allocated;
     CategoryId category;
     bool operator==(const Stored&) const = default;
 };
@@ -22,7 +23,7 @@ std::vector<Stored> readBack(const FolderFiles& files) {
     std::vector<Stored> records;
     for (std::size_t at = 0; at < files.end(); at = files.next(at)) {
         const FileRecord record = files.at(at);
-        records.push_back({std::string(record.name), record.size, record.category});
+        records.push_back({std::string(record.name), record.size, record.allocated, record.category});
     }
     return records;
 }
@@ -30,22 +31,25 @@ std::vector<Stored> readBack(const FolderFiles& files) {
 FolderFiles filesOf(const std::vector<Stored>& records) {
     FolderFiles files;
     for (const Stored& record : records) {
-        files.add(record.name, record.size, record.category);
+        files.add(record.name, record.size, record.allocated, record.category);
     }
     return files;
 }
 
-// Sizes at every length of their encoding, and names with bytes of every kind.
+constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+
+// Sizes at every length of their encoding, on disk larger or smaller than
+// as read, and names with bytes of every kind.
 const std::vector<Stored> assorted{
-    {"empty.txt", 0, CategoryId::Other},
-    {"a", 127, CategoryId::Document},
-    {"b", 128, CategoryId::Media},
-    {"\xE6\x97\xA5\xE6\x9C\xAC.mkv", 16383, CategoryId::Media},
-    {"c", 16384, CategoryId::Junk},
-    {"\xFF\xFE not UTF-8 \x01\x7F", 4294967296, CategoryId::Application},
-    {"largest", std::numeric_limits<std::uint64_t>::max(), CategoryId::Other},
-    {"next to largest", std::numeric_limits<std::uint64_t>::max() - 1, CategoryId::Junk},
-    {std::string(255, 'n'), 1u << 31, CategoryId::Document},
+    {"empty.txt", 0, 0, CategoryId::Other},
+    {"a", 127, 4096, CategoryId::Document},
+    {"b", 128, 127, CategoryId::Media},
+    {"\xE6\x97\xA5\xE6\x9C\xAC.mkv", 16383, 16384, CategoryId::Media},
+    {"c", 16384, 0, CategoryId::Junk},
+    {"\xFF\xFE not UTF-8 \x01\x7F", 4294967296, largest, CategoryId::Application},
+    {"largest", largest, largest - 1, CategoryId::Other},
+    {"next to largest", largest - 1, 1, CategoryId::Junk},
+    {std::string(255, 'n'), 1u << 31, 1u << 31, CategoryId::Document},
 };
 
 TEST(FolderFilesTest, EachRecordComesBackAsItWasAddedInOrder) {
@@ -85,24 +89,30 @@ TEST(FolderFilesTest, RemovingByPlaceKeepsTheOthersInOrder) {
         }
         EXPECT_EQ(readBack(files), expected) << c.what;
         EXPECT_EQ(files.count(), expected.size()) << c.what;
-        files.add("after", 5, CategoryId::Media);
-        EXPECT_EQ(readBack(files).back(), (Stored{"after", 5, CategoryId::Media})) << c.what;
+        files.add("after", 5, 4096, CategoryId::Media);
+        EXPECT_EQ(readBack(files).back(), (Stored{"after", 5, 4096, CategoryId::Media})) << c.what;
     }
 }
 
-TEST(FolderFilesTest, AFoldersFilesComeLargestFirstAndEqualSizesInListingOrder) {
+TEST(FolderFilesTest, AFoldersFilesComeLargestFirstByEitherFigureAndEqualSizesInListingOrder) {
     FolderNode folder;
     EXPECT_TRUE(filesLargestFirst(folder).empty()) << "no records kept";
-    folder.files = std::make_unique<FolderFiles>(filesOf({{"small", 1, CategoryId::Other},
-                                                          {"tie first", 300, CategoryId::Other},
-                                                          {"big", 5000, CategoryId::Other},
-                                                          {"tie second", 300, CategoryId::Other},
-                                                          {"zero", 0, CategoryId::Other}}));
-    std::vector<std::string> names;
-    for (const std::size_t at : filesLargestFirst(folder)) {
-        names.emplace_back(folder.files->at(at).name);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"big", "tie first", "tie second", "small", "zero"}));
+    folder.files = std::make_unique<FolderFiles>(filesOf({{"small", 1, 4096, CategoryId::Other},
+                                                          {"tie first", 300, 4096, CategoryId::Other},
+                                                          {"big", 5000, 8192, CategoryId::Other},
+                                                          {"tie second", 300, 4096, CategoryId::Other},
+                                                          {"sparse", 90000, 0, CategoryId::Other}}));
+    const auto names = [&](SizeKind kind) {
+        std::vector<std::string> shown;
+        for (const std::size_t at : filesLargestFirst(folder, kind)) {
+            shown.emplace_back(folder.files->at(at).name);
+        }
+        return shown;
+    };
+    EXPECT_EQ(names(SizeKind::Apparent),
+              (std::vector<std::string>{"sparse", "big", "tie first", "tie second", "small"}));
+    EXPECT_EQ(names(SizeKind::OnDisk),
+              (std::vector<std::string>{"big", "small", "tie first", "tie second", "sparse"}));
 }
 
 } // namespace

@@ -69,12 +69,14 @@ inline void expectRecordsAddUp(const FolderNode& root) {
         const FolderNode& folder = *pending.back();
         pending.pop_back();
         std::uint64_t bytes = 0;
+        std::uint64_t allocated = 0;
         std::uint64_t files = 0;
         std::array<std::uint64_t, categoryCount> categories{};
         if (folder.files != nullptr) {
             for (std::size_t at = 0; at < folder.files->end(); at = folder.files->next(at)) {
                 const FileRecord file = folder.files->at(at);
                 bytes = addSaturating(bytes, file.size);
+                allocated = addSaturating(allocated, file.allocated);
                 files += 1;
                 auto& category = categories[static_cast<int>(file.category)];
                 category = addSaturating(category, file.size);
@@ -83,6 +85,7 @@ inline void expectRecordsAddUp(const FolderNode& root) {
         }
         for (const auto& child : folder.children) {
             bytes = addSaturating(bytes, child->totalSize);
+            allocated = addSaturating(allocated, child->allocatedSize);
             files += child->fileCount;
             for (int i = 0; i < categoryCount; ++i) {
                 categories[i] = addSaturating(categories[i], child->categorySize[i]);
@@ -90,6 +93,7 @@ inline void expectRecordsAddUp(const FolderNode& root) {
             pending.push_back(child.get());
         }
         EXPECT_EQ(bytes, folder.totalSize) << folder.path();
+        EXPECT_EQ(allocated, folder.allocatedSize) << folder.path();
         EXPECT_EQ(files, folder.fileCount) << folder.path();
         EXPECT_EQ(categories, folder.categorySize) << folder.path();
     }
@@ -103,12 +107,15 @@ inline void expectConsistentTotals(ScanState& state) {
     ASSERT_NE(results->root, nullptr);
     const FolderNode& root = *results->root;
     std::uint64_t bytes = 0;
+    std::uint64_t allocated = 0;
     std::uint64_t files = 0;
     for (const auto& [id, row] : results->categories) {
         bytes += row.totalSize;
+        allocated += row.allocatedSize;
         files += row.fileCount;
         EXPECT_EQ(root.categorySize[static_cast<int>(id)], row.totalSize);
     }
+    EXPECT_EQ(allocated, root.allocatedSize);
     const ScanProgress progress = state.progress();
     EXPECT_EQ(bytes, progress.bytesScanned);
     EXPECT_EQ(files, progress.filesScanned);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// A folder for hand-made trees: `bytes` of category `category`, plus all the
-// bytes of `children`, which it adopts. A folder made without a parent is
+// A folder for hand-made trees: `bytes` of category `category` (taking up as
+// much on the disk), plus all the bytes of `children`, which it adopts. A folder made without a parent is
 // named by its whole path, as a scan's root is; one adopted by a parent is
 // named by the last component of it.
 inline std::shared_ptr<FolderNode> makeFolder(const std::string& path, std::uint64_t bytes,
@@ -18,12 +18,14 @@ inline std::shared_ptr<FolderNode> makeFolder(const std::string& path, std::uint
     auto node = std::make_shared<FolderNode>();
     node->name = path;
     node->totalSize = bytes;
+    node->allocatedSize = bytes;
     node->fileCount = files;
     node->categorySize[static_cast<int>(category)] = bytes;
     for (const auto& child : children) {
         child->parent = node.get();
         child->name = child->name.substr(child->name.find_last_of('/') + 1);
         node->totalSize += child->totalSize;
+        node->allocatedSize += child->allocatedSize;
         node->fileCount += child->fileCount;
         for (int i = 0; i < categoryCount; ++i) {
             node->categorySize[i] += child->categorySize[i];
@@ -37,6 +39,7 @@ struct TestFile {
     std::string name;
     std::uint64_t size;
     CategoryId category = CategoryId::Other;
+    std::uint64_t allocated = 0;
 };
 
 // A folder holding `files` of its own, kept as a scan keeps them, and
@@ -47,8 +50,9 @@ makeFolderWithFiles(const std::string& path, const std::vector<TestFile>& files,
     auto node = makeFolder(path, 0, std::move(children), CategoryId::Other, 0);
     node->files = std::make_unique<FolderFiles>();
     for (const TestFile& file : files) {
-        node->files->add(file.name, file.size, file.category);
+        node->files->add(file.name, file.size, file.allocated, file.category);
         node->totalSize += file.size;
+        node->allocatedSize += file.allocated;
         node->fileCount += 1;
         node->categorySize[static_cast<int>(file.category)] += file.size;
     }

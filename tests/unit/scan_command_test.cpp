@@ -59,25 +59,29 @@ TEST(ScanCommandArgumentsTest, RejectsBadOptions) {
     }
 }
 
-// root (1100 bytes) with "small" (100) and "big" (1000, holding "inner" 600),
-// listed in that walk order.
+// root (1100 bytes, 12288 on disk) with "small" (100, 8192 on disk) and
+// "big" (1000, 4096 on disk, holding "inner" 600, 4096 on disk), listed in
+// that walk order.
 ScanSnapshot sampleSnapshot() {
     auto root = std::make_shared<FolderNode>();
     root->name = "/data";
-    const auto addChild = [](FolderNode& parent, const std::string& name, std::uint64_t size) {
+    const auto addChild = [](FolderNode& parent, const std::string& name, std::uint64_t size,
+                             std::uint64_t allocated) {
         auto child = std::make_shared<FolderNode>();
         child->name = name;
         child->totalSize = size;
+        child->allocatedSize = allocated;
         child->fileCount = 1;
         child->categorySize[static_cast<int>(CategoryId::Other)] = size;
         child->parent = &parent;
         parent.children.push_back(child);
         return child.get();
     };
-    addChild(*root, "small", 100);
-    FolderNode* big = addChild(*root, "big", 1000);
-    addChild(*big, "inner", 600);
+    addChild(*root, "small", 100, 8192);
+    FolderNode* big = addChild(*root, "big", 1000, 4096);
+    addChild(*big, "inner", 600, 4096);
     root->totalSize = 1100;
+    root->allocatedSize = 12288;
     root->fileCount = 2;
     root->categorySize[static_cast<int>(CategoryId::Other)] = 1100;
 
@@ -90,8 +94,9 @@ ScanSnapshot sampleSnapshot() {
         const auto id = static_cast<CategoryId>(i);
         snapshot.categories[id] = {categoryLabel(id), 0, 0};
     }
-    snapshot.categories[CategoryId::Other] = {"Other", 1100, 2};
-    snapshot.largeFiles = {{"/data/big/inner/movie.mkv", 62914560, CategoryId::Media}};
+    snapshot.categories[CategoryId::Other] = {"Other", 1100, 2, 12288};
+    snapshot.largeFiles = {{"/data/big/inner/movie.mkv", 62914560, CategoryId::Media, 62918656}};
+    snapshot.largeFilesOnDisk = snapshot.largeFiles;
     snapshot.root = root;
     return snapshot;
 }
@@ -132,22 +137,29 @@ TEST(ScanReportJsonTest, HasTheDocumentedShapeWithChildrenLargestFirst) {
         EXPECT_EQ(row["id"], i);
         EXPECT_EQ(row["label"], categoryLabel(static_cast<CategoryId>(i)));
         EXPECT_TRUE(row["totalSize"].is_number_unsigned());
+        EXPECT_TRUE(row["allocatedSize"].is_number_unsigned());
         EXPECT_TRUE(row["fileCount"].is_number_unsigned());
     }
     EXPECT_EQ(document["categories"][4]["totalSize"], 1100);
+    EXPECT_EQ(document["categories"][4]["allocatedSize"], 12288);
     ASSERT_EQ(document["largeFiles"].size(), 1u);
-    EXPECT_EQ(document["largeFiles"][0],
-              nlohmann::json({{"path", "/data/big/inner/movie.mkv"}, {"size", 62914560}, {"category", 1}}));
+    EXPECT_EQ(document["largeFilesOnDisk"], document["largeFiles"]);
+    EXPECT_EQ(document["largeFiles"][0], nlohmann::json({{"path", "/data/big/inner/movie.mkv"},
+                                                         {"size", 62914560},
+                                                         {"allocatedSize", 62918656},
+                                                         {"category", 1}}));
 
     const auto& tree = document["tree"];
     EXPECT_EQ(tree["name"], "/data");
     EXPECT_EQ(tree["path"], "/data");
     EXPECT_EQ(tree["totalSize"], 1100);
+    EXPECT_EQ(tree["allocatedSize"], 12288);
     EXPECT_EQ(tree["fileCount"], 2);
     EXPECT_EQ(tree["categorySize"], nlohmann::json({0, 0, 0, 0, 1100}));
     ASSERT_EQ(tree["children"].size(), 2u);
     EXPECT_EQ(tree["children"][0]["name"], "big");
     EXPECT_EQ(tree["children"][1]["name"], "small");
+    EXPECT_EQ(tree["children"][1]["allocatedSize"], 8192);
     std::string inner = "/data";
     appendPathComponent(inner, "big");
     appendPathComponent(inner, "inner");
@@ -316,11 +328,34 @@ TEST(ScanReportTextTest, ShowsTotalsCategoriesTreeAndLargeFiles) {
     EXPECT_NE(scanReportText(sampleSnapshot(), -1).find("inner\n"), std::string::npos);
 }
 
+TEST(ScanReportTextTest, OnDiskShowsAndSortsByWhatTheFilesTakeUpOnTheDisk) {
+    ScanSnapshot snapshot = sampleSnapshot();
+    // Reads as 100 GB and takes up nothing: on the list by size, not on disk.
+    snapshot.largeFiles.insert(snapshot.largeFiles.begin(),
+                               {"/data/sparse.img", 107374182400, CategoryId::Other, 0});
+    const std::string report = scanReportText(snapshot, 1, SizeKind::OnDisk);
+    EXPECT_NE(report.find("Files:   2 files, 1 KB, 12 KB on disk\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Other                           12 KB          2 files\n"), std::string::npos)
+        << report;
+    const std::size_t small = report.find("  66.7%    small\n");
+    const std::size_t big = report.find("  33.3%    big\n");
+    EXPECT_NE(small, std::string::npos) << report;
+    EXPECT_LT(small, big) << "largest on disk first";
+    EXPECT_NE(report.find("Large files on disk, largest first\n     60.0 MB  Media (.mp4, .jpg, .mp3)   "
+                          "/data/big/inner/movie.mkv\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("sparse.img"), std::string::npos) << report;
+    EXPECT_NE(scanReportText(snapshot, 1).find("sparse.img"), std::string::npos) << "listed by its size";
+    EXPECT_EQ(parseScanCommandArguments({"--on-disk", "/data"}).sizes, SizeKind::OnDisk);
+    EXPECT_EQ(parseScanCommandArguments({"/data"}).sizes, SizeKind::Apparent);
+}
+
 TEST(ScanReportTextTest, ACountOfOneIsSingular) {
     ScanSnapshot snapshot = sampleSnapshot();
     snapshot.filesScanned = 1;
     snapshot.unreadableFolders = 1;
-    snapshot.categories[CategoryId::Other] = {"Other", 1100, 1};
+    snapshot.categories[CategoryId::Other] = {"Other", 1100, 1, 12288};
     const std::string report = scanReportText(snapshot, 1);
     EXPECT_NE(report.find("Files:   1 file, 1 KB\nSkipped: 1 folder could not be read\n"), std::string::npos)
         << report;

@@ -75,6 +75,8 @@ struct OpenFolder::Handle {
         if (S_ISREG(status.st_mode)) {
             entry.kind = EntryKind::File;
             entry.size = static_cast<std::uint64_t>(status.st_size);
+            // Counted in 512-byte units whatever the file system's block size.
+            entry.allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
             entry.linked = status.st_nlink > 1;
             entry.executable = (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
             entry.identity = {status.st_dev, status.st_ino};

@@ -111,6 +111,7 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& 
             }
             entry.kind = EntryKind::File;
             entry.size = listed.size;
+            entry.allocated = listed.allocated;
             // A walk stays on one volume, so the id alone tells files apart;
             // 0 means the file system gave none.
             entry.mayHaveOtherNames = listed.fileId != 0;
