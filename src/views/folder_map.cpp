@@ -33,10 +33,10 @@ void collectChildRects(const FolderNode& node, const MapRectangles& rectangles,
             continue;
         }
         const MapLabel label = mapLabelFor(r.width, r.height, measure.scale);
-        rects.push_back(
-            MapRect{r.x, r.y, r.width, r.height, dominantCategory(*child), label,
-                    label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
-                    label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
+        rects.push_back(MapRect{
+            r.x, r.y, r.width, r.height, dominantCategory(*child), label,
+            label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
+            label == MapLabel::NameAndSize ? formatSize(sizeOf(*child, measure.sizes)) : std::string()});
         collectChildRects(*child, rectangles, measure, rects);
     }
 }
@@ -50,7 +50,8 @@ MapRectangle MapRectangles::of(const FolderNode& folder) const {
 
 void layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, ChildOrders& orders,
                      MapRectangles& rectangles) {
-    if (node == nullptr || node->children.empty() || node->totalSize == 0) {
+    const SizeKind kind = orders.sizeKind();
+    if (node == nullptr || node->children.empty() || sizeOf(*node, kind) == 0) {
         return;
     }
     const bool sideBySide = width >= height;
@@ -58,12 +59,12 @@ void layoutFolderMap(const FolderNode* node, float x, float y, float width, floa
     float cursorY = y;
     for (const ChildRef ref : orders.largestFirst(*node)) {
         const FolderNode* child = ref->get();
-        if (child->totalSize == 0) {
+        if (sizeOf(*child, kind) == 0) {
             continue;
         }
-        const float fraction = std::clamp(
-            static_cast<float>(static_cast<double>(child->totalSize) / static_cast<double>(node->totalSize)),
-            smallestFraction, 1.0f);
+        const float fraction = std::clamp(static_cast<float>(static_cast<double>(sizeOf(*child, kind)) /
+                                                             static_cast<double>(sizeOf(*node, kind))),
+                                          smallestFraction, 1.0f);
         const float childWidth = sideBySide ? fraction * width : width;
         const float childHeight = sideBySide ? height : fraction * height;
         rectangles.set(*child, MapRectangle{cursorX, cursorY, childWidth, childHeight});

@@ -31,8 +31,9 @@ class MapRectangles {
     std::unordered_map<const FolderNode*, MapRectangle> rectangles_;
 };
 
-// Places the descendants of `node` in the area; the node's own rectangle is
-// not touched. Each folder slices its rectangle side by side when it is at
+// Places the descendants of `node` in the area, each in proportion to its
+// size by the figure `orders` sort by; the node's own rectangle is not
+// touched. Each folder slices its rectangle side by side when it is at
 // least as wide as high, else stacked. Subfolders of 4 pixels or less in
 // either direction keep the rectangles of their descendants from earlier
 // passes. `orders` gives each folder's children largest first.
@@ -71,6 +72,7 @@ enum class MapLabel { None, Name, NameAndSize };
 struct MapLabelMeasure {
     float scale = 1;
     TextWidth width;
+    SizeKind sizes = SizeKind::Apparent; // the figure a label's size shows
 };
 
 // What a rectangle of this size has room for at this interface scale.

@@ -10,6 +10,7 @@
 #include "scan/folder_files.h"
 #include "views/folder_marks.h"
 #include "views/scan_messages.h"
+#include "views/size_switch.h"
 #include "views/tree_node_drawing.h"
 
 #include <algorithm>
@@ -36,13 +37,14 @@ bool hasNothingBelow(const FolderNode& folder) {
 void listRows(FolderTree& tree, ChildOrders& orders, ChildRef folder, std::size_t folderRow,
               ImGuiID folderId) {
     const FolderNode& parent = **folder;
+    const SizeKind kind = orders.sizeKind();
     const std::vector<ChildRef>& subfolders = orders.largestFirst(parent);
     const std::vector<std::size_t>& files = orders.filesLargestFirst(parent);
     auto subfolder = subfolders.begin();
     auto file = files.begin();
     while (subfolder != subfolders.end() || file != files.end()) {
-        if (file != files.end() &&
-            (subfolder == subfolders.end() || parent.files->at(*file).size > (**subfolder)->totalSize)) {
+        if (file != files.end() && (subfolder == subfolders.end() ||
+                                    sizeOf(parent.files->at(*file), kind) > sizeOf(***subfolder, kind))) {
             tree.rows.push_back(FolderTreeRow{folder, *file, 0, folderRow, true});
             ++file;
             continue;
@@ -138,7 +140,7 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
         tooltipWhenCut(name, node->name);
     }
     ImGui::SameLine(sizeStart, -1);
-    ImGui::TextColored(treeSizeColor, "%s", formatSize(node->totalSize).c_str());
+    ImGui::TextColored(treeSizeColor, "%s", formatSize(sizeOf(*node, views.sizes)).c_str());
     if (open) {
         ImGui::TreePop();
     }
@@ -163,7 +165,7 @@ void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
     }
     tooltipWhenCut(name, file.name);
     ImGui::SameLine(sizeStart, -1);
-    ImGui::TextColored(treeSizeColor, "%s", formatSize(file.size).c_str());
+    ImGui::TextColored(treeSizeColor, "%s", formatSize(sizeOf(file, views.sizes)).c_str());
 }
 
 // Draws one row; returns whether a folder's node was opened or closed by this frame's click.
@@ -214,10 +216,12 @@ void drawFolderTree(ViewCache& views, ChildRef root) {
 
 // Returns whether the folder is to be opened in the file manager.
 bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
+    const SizeKind kind = orders.sizeKind();
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER DETAILS");
     ImGui::Spacing();
     drawOneLine("Path:        ", folder.path(), ImGui::GetContentRegionAvail().x, Keep::End);
     ImGui::Text("Size:        %s", formatSize(folder.totalSize).c_str());
+    ImGui::Text("On disk:     %s", formatSize(folder.allocatedSize).c_str());
     ImGui::Text("Files:       %zu", static_cast<std::size_t>(folder.fileCount));
     ImGui::Text("Subfolders:  %zu", folder.children.size());
     if (const FolderMark mark = folderMarkOf(folder); mark != FolderMark::None) {
@@ -232,9 +236,9 @@ bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
     const std::size_t shown = std::min(order.size(), largestShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const FolderNode& child = **order[i];
-        const float fraction = folder.totalSize > 0
-                                   ? static_cast<float>(static_cast<double>(child.totalSize) /
-                                                        static_cast<double>(folder.totalSize))
+        const float fraction = sizeOf(folder, kind) > 0
+                                   ? static_cast<float>(static_cast<double>(sizeOf(child, kind)) /
+                                                        static_cast<double>(sizeOf(folder, kind)))
                                    : 0.0f;
         const float sizeStart = ImGui::GetContentRegionAvail().x - scaled(detailsSizeWidth);
         const FolderMarkWords mark = markWords(folderMarkOf(child));
@@ -250,7 +254,7 @@ bool drawFolderDetails(ChildOrders& orders, const FolderNode& folder) {
             }
         }
         ImGui::SameLine(sizeStart, -1);
-        ImGui::Text("%s", formatSize(child.totalSize).c_str());
+        ImGui::Text("%s", formatSize(sizeOf(child, kind)).c_str());
         ImGui::PushStyleColor(ImGuiCol_PlotHistogram, barColor);
         ImGui::ProgressBar(fraction, ImVec2(-1, scaled(6)), "");
         ImGui::PopStyleColor(1);
@@ -265,6 +269,7 @@ bool drawFileDetails(const FolderNode& folder, const FileRecord& file) {
     ImGui::Spacing();
     drawOneLine("Path:        ", pathOfFile(folder, file.name), ImGui::GetContentRegionAvail().x, Keep::End);
     ImGui::Text("Size:        %s", formatSize(file.size).c_str());
+    ImGui::Text("On disk:     %s", formatSize(file.allocated).c_str());
     ImGui::Text("Category:    %s", categoryLabel(file.category));
     ImGui::Separator();
     ImGui::Spacing();
@@ -293,6 +298,7 @@ void AppState::drawFoldersTab(float width, float height) {
     }
     ImGui::BeginChild("##tree", ImVec2(width * 0.5f - scaled(8), paneHeight), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
+    drawSizeSwitch(views);
     ImGui::Spacing();
     drawFolderTree(views, &results->root);
     ImGui::EndChild();

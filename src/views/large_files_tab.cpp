@@ -9,6 +9,7 @@
 #include "platform/wording.h"
 #include "views/large_files_rows.h"
 #include "views/scan_messages.h"
+#include "views/size_switch.h"
 
 #include <cmath>
 
@@ -39,18 +40,24 @@ void beginColumns(float width) {
 
 void AppState::drawLargeFilesTab(float width, float height) {
     const std::shared_ptr<const ScanResults> results = views.take(scan);
-    const std::vector<LargeFileEntry>& files = results->largeFiles;
     float tableHeight = height - scaled(50);
     if (const std::string_view note = partialResultsNote(scan.scanning, *results); !note.empty()) {
         const float top = ImGui::GetCursorPosY();
         drawHintLine(note);
         tableHeight -= ImGui::GetCursorPosY() - top;
     }
-    if (const std::string_view hint = largeFilesHint(scan.scanning, *results); !hint.empty()) {
+    if (const std::string_view hint = largeFilesHint(scan.scanning, *results, views.sizes); !hint.empty()) {
         drawHintLine(hint);
+        drawSizeSwitch(views);
         return;
     }
-    ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", files.size());
+    const auto shownList = [&]() -> const std::vector<LargeFileEntry>& {
+        return views.sizes == SizeKind::OnDisk ? results->largeFilesOnDisk : results->largeFiles;
+    };
+    ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", shownList().size());
+    // A switch to a list of none shows its line from the next frame on.
+    drawSizeSwitch(views);
+    const std::vector<LargeFileEntry>& files = shownList();
     ImGui::Spacing();
     ImGui::BeginChild("##large", ImVec2(0, tableHeight), ImGuiChildFlags_Borders, 0);
     beginColumns(width);
@@ -76,7 +83,7 @@ void AppState::drawLargeFilesTab(float width, float height) {
         }
         ImGui::PopID();
         ImGui::NextColumn();
-        ImGui::TextColored(sizeColor, "%s", formatSize(file.size).c_str());
+        ImGui::TextColored(sizeColor, "%s", formatSize(sizeOf(file, views.sizes)).c_str());
         ImGui::NextColumn();
         const Rgba color = categoryColor(file.category);
         ImGui::TextColored(toImVec4(color), "%s", largeFileCategoryText(file.category));

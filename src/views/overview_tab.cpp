@@ -13,6 +13,7 @@
 #include "views/folder_marks.h"
 #include "views/overview_figures.h"
 #include "views/scan_messages.h"
+#include "views/size_switch.h"
 
 namespace {
 
@@ -114,15 +115,19 @@ void AppState::drawOverviewTab(float width, float height) {
             ImGui::TextWrapped("%s", status.c_str());
             ImGui::PopStyleColor(1);
         }
+        const auto shownSize = [this](const CategoryStats& stats) {
+            return views.sizes == SizeKind::OnDisk ? stats.allocatedSize : stats.totalSize;
+        };
         bool anyFiles = false;
         std::uint64_t scannedBytes = 0;
         for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
-            scannedBytes = addSaturating(scannedBytes, stats.totalSize);
+            scannedBytes = addSaturating(scannedBytes, shownSize(stats));
         }
         if (anyFiles) {
             ImGui::Spacing();
             ImGui::TextColored(toImVec4(paneHeadingColor), "CATEGORY BREAKDOWN");
+            drawSizeSwitch(views);
             ImGui::Spacing();
             for (const auto& [id, stats] : results->categories) {
                 if (stats.fileCount == 0) {
@@ -133,9 +138,9 @@ void AppState::drawOverviewTab(float width, float height) {
                 ImGui::SameLine(0, -1);
                 ImGui::Text("%s", stats.label.c_str());
                 ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
-                            formatSize(stats.totalSize).c_str());
+                            formatSize(shownSize(stats)).c_str());
                 ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
-                ImGui::ProgressBar(categoryShare(stats.totalSize, scannedBytes), ImVec2(-1, scaled(8)), "");
+                ImGui::ProgressBar(categoryShare(shownSize(stats), scannedBytes), ImVec2(-1, scaled(8)), "");
                 ImGui::PopStyleColor(1);
                 ImGui::Spacing();
             }
@@ -162,7 +167,7 @@ void AppState::drawOverviewTab(float width, float height) {
             const ImVec2 corner = ImGui::GetCursorScreenPos();
             const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
             views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders,
-                             MapLabelMeasure{interfaceScale(), textWidth});
+                             MapLabelMeasure{interfaceScale(), textWidth, views.sizes});
             const ImVec2 mouse = ImGui::GetMousePos();
             drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
             if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
@@ -173,7 +178,7 @@ void AppState::drawOverviewTab(float width, float height) {
                     note.append("\n").append(words.mark).append(" ").append(words.why);
                 }
                 ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(target->name).c_str(),
-                                  formatSize(target->totalSize).c_str(),
+                                  formatSize(sizeOf(*target, views.sizes)).c_str(),
                                   static_cast<std::size_t>(target->fileCount), note.c_str());
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
                     openFolderInExplorer(target->path(), handOffReport());

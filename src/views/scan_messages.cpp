@@ -18,11 +18,11 @@ std::string_view folderMapHint(const FolderNode* root) {
     return root->totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
 }
 
-std::string_view largeFilesHint(bool scanning, const ScanResults& results) {
+std::string_view largeFilesHint(bool scanning, const ScanResults& results, SizeKind sizes) {
     if (scanning) {
         return scanningViewText;
     }
-    if (!results.largeFiles.empty()) {
+    if (!(sizes == SizeKind::OnDisk ? results.largeFilesOnDisk : results.largeFiles).empty()) {
         return {};
     }
     return results.root ? noLargeFilesText : largeFilesBeforeScanText;

@@ -29,9 +29,10 @@ std::string_view folderTreeNote(const FolderNode& root);
 std::string_view folderMapHint(const FolderNode* root);
 
 // The Large Files tab's line in place of the table, or nothing when the
-// table is drawn: no scan running, and large files found. A finished scan
-// always leaves a tree, even one that found no file.
-std::string_view largeFilesHint(bool scanning, const ScanResults& results);
+// table is drawn: no scan running, and large files found by the figure
+// `sizes`. A finished scan always leaves a tree, even one that found no file.
+std::string_view largeFilesHint(bool scanning, const ScanResults& results,
+                                SizeKind sizes = SizeKind::Apparent);
 
 // The line that marks the results as what a stopped scan gathered, or
 // nothing: for whole results, and from the moment the next scan starts.

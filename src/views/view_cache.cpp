@@ -6,6 +6,16 @@ std::shared_ptr<const ScanResults> ViewCache::take(const ScanState& scan) {
     return results;
 }
 
+void ViewCache::showSizes(SizeKind kind) {
+    if (kind == sizes) {
+        return;
+    }
+    sizes = kind;
+    orders.sortBy(kind);
+    map.clear();
+    tree.clear();
+}
+
 void ViewCache::follow(std::uint64_t published) {
     if (published == generation) {
         return;

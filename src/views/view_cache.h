@@ -18,6 +18,9 @@
 // not the ones it describes. It holds no owning reference to the tree, so it
 // never keeps a released one alive. UI thread only.
 struct ViewCache {
+    // The figure the disk views show and sort by, as the user switched it;
+    // kept from one tree to the next. Changed through showSizes.
+    SizeKind sizes = SizeKind::Apparent;
     std::uint64_t generation = 0; // of the results everything below describes
     ChildOrders orders;
     FolderMap map;
@@ -32,6 +35,10 @@ struct ViewCache {
     // The one gate from published results to the views: what `scan`
     // publishes now, with this cache brought up to date with it.
     std::shared_ptr<const ScanResults> take(const ScanState& scan);
+
+    // Shows the figure `kind` from now on: what was sorted or laid out by the
+    // other is forgotten at once, so the rest of this frame draws by it.
+    void showSizes(SizeKind kind);
 
   private:
     // Forgets what was kept of other results than those of `published`.

@@ -71,7 +71,8 @@ TEST_F(FoldersTabTest, ATreeOfNoBytesSaysSoAboveItsFoldersAndEmptyFiles) {
             makeFolderWithFiles("/", {{"empty.txt", 0}}, {makeFolder("/a", 0, {}, CategoryId::Other, 0)}));
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Nothing here takes space\n")) << ui.text();
-    EXPECT_TRUE(ui.showsText("FOLDER TREE\n> / 0 B\n    > a 0 B\n    > empty.txt 0 B\n")) << ui.text();
+    EXPECT_TRUE(ui.showsText("FOLDER TREE [ Size ] [ On disk ]\n> / 0 B\n    > a 0 B\n    > empty.txt 0 B\n"))
+        << ui.text();
     EXPECT_FALSE(ui.showsText("Start a scan"));
 }
 
@@ -80,8 +81,8 @@ TEST_F(FoldersTabTest, TheRootIsTheFirstRowOpenOnItsFoldersLargestFirstWithTheir
                             {makeFolder("/small", 1024), makeFolder("/big", 3 * 1048576),
                              makeFolder("/middle", 2048, {makeFolder("/middle/x", 10)})}));
     ui.frame(app);
-    EXPECT_TRUE(
-        ui.showsText("FOLDER TREE\n> / 3.0 MB\n    > big 3.0 MB\n    > middle 2 KB\n    > small 1 KB\n"))
+    EXPECT_TRUE(ui.showsText("FOLDER TREE [ Size ] [ On disk ]\n> / 3.0 MB\n    > big 3.0 MB\n    > middle 2 "
+                             "KB\n    > small 1 KB\n"))
         << ui.text();
     ASSERT_NE(row(ui, "/"), nullptr);
     EXPECT_LT(row(ui, "/")->min.x, row(ui, "big")->min.x) << "the root's folders are one indent deeper";
@@ -132,9 +133,10 @@ TEST_F(FoldersTabTest, AFileShowsItsPathSizeAndCategoryWhenSelectedAndAloneIsHig
     ui.click(app, row(ui, "film.mkv")->center() + ImVec2(40, 0));
     EXPECT_EQ(app.views.selectedFolder.lock(), media);
     const std::string shown = ui.text().substr(ui.text().find("FILE DETAILS"));
-    EXPECT_NE(shown.find("Path:        /media/film.mkv\nSize:        700.0 MB\nCategory:    " +
-                         std::string(categoryLabel(CategoryId::Media)) + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find("Path:        /media/film.mkv\nSize:        700.0 MB\nOn disk:     0 B\nCategory:    " +
+                   std::string(categoryLabel(CategoryId::Media)) + "\n"),
+        std::string::npos)
         << ui.text();
     EXPECT_EQ(details(ui), "") << "no folder's details beside";
     const auto highlighted = [&](const char* name) {
@@ -189,7 +191,8 @@ TEST_F(FoldersTabTest, DetailsListTheTwentyLargestOfThirtyFiveSubfolders) {
     ui.click(app, row(ui, "big")->center() + ImVec2(40, 0));
     EXPECT_EQ(app.views.selectedFolder.lock(), big);
     const std::string shown = details(ui);
-    EXPECT_NE(shown.find("Path:        /big\nSize:        630 KB\nFiles:       36\nSubfolders:  35\n"),
+    EXPECT_NE(shown.find("Path:        /big\nSize:        630 KB\nOn disk:     630 KB\nFiles:       "
+                         "36\nSubfolders:  35\n"),
               std::string::npos)
         << shown;
     std::string rows;

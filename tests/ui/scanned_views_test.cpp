@@ -181,7 +181,8 @@ TEST(EmptyTreeMessagesTest, AScanOfEmptyFilesOrOfAnEmptyFolderSaysNothingHereTak
         EXPECT_TRUE(ui.showsText(nothingText)) << c.what << ": " << ui.text();
         EXPECT_FALSE(ui.showsText("Start a scan")) << c.what;
         // What is there is still shown, empty files and all.
-        EXPECT_TRUE(ui.showsText("FOLDER TREE\n> " + tree.path() + " 0 B\n")) << c.what << ": " << ui.text();
+        EXPECT_TRUE(ui.showsText("FOLDER TREE [ Size ] [ On disk ]\n> " + tree.path() + " 0 B\n"))
+            << c.what << ": " << ui.text();
         EXPECT_EQ(ui.showsText("one.txt 0 B\n"), !c.files.empty()) << c.what << ": " << ui.text();
 
         app.activeTab = Tab::Overview;

@@ -65,6 +65,19 @@ TEST_F(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
     expectRect(root, {0, 0, 0, 0});
 }
 
+TEST_F(FolderMapLayoutTest, OnDiskTheAreasAreSharesOfWhatTheFoldersTakeUpOnTheDisk) {
+    auto sparse = folder("sparse", 900), dense = folder("dense", 100);
+    sparse->allocatedSize = 100;
+    dense->allocatedSize = 300;
+    auto root = folder("root", 1000, {sparse, dense});
+    root->allocatedSize = 400;
+    ChildOrders orders;
+    orders.sortBy(SizeKind::OnDisk);
+    layoutFolderMap(root.get(), 0, 0, 800, 600, orders, rects);
+    expectRect(dense, {0, 0, 600, 600});
+    expectRect(sparse, {600, 0, 200, 600});
+}
+
 TEST_F(FolderMapLayoutTest, TallAreaIsStacked) {
     auto small = folder("small", 100), big = folder("big", 600), middle = folder("middle", 300);
     auto root = folder("root", 1000, {small, big, middle});
