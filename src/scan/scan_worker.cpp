@@ -190,6 +190,12 @@ class TreeBuilder final : public WalkSink {
             if (count == LinkedCount::TakenBack) {
                 all.takeBack(file);
                 takenBack[file.folder].push_back(file.place);
+            } else if (file.name.empty()) {
+                // A name counted at once, taken back above and counted here
+                // after all: its record stays where it is.
+                all.countFile(*file.folder, file.name, file.size, file.allocated, file.category);
+                auto& places = takenBack[file.folder];
+                places.erase(std::find(places.begin(), places.end(), file.place));
             } else {
                 all.countFile(*file.folder, file.name, file.size, file.allocated, file.category);
                 keepRecord(*file.folder, file.name, file.size, file.allocated, file.category);

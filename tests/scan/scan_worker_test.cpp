@@ -97,7 +97,9 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
         recorded[std::string(sub->files->at(at).name)] = sub->files->at(at).category;
     }
     for (const auto& file : files) {
-        if (std::string_view(file.name).find('/') == std::string_view::npos) {
+        // Windows drops a name's last dot.
+        if (const std::string_view name = file.name; name.find('/') == name.npos && !name.ends_with('.')) {
+            ASSERT_TRUE(recorded.contains(file.name)) << file.name;
             EXPECT_EQ(recorded[file.name], file.category) << file.name;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "common/text_shortening.h"
+#include "platform/directory_walk.h"
 #include "platform/wording.h"
 #include "tree_builder.h"
 #include "ui_driver.h"
@@ -133,10 +134,11 @@ TEST_F(FoldersTabTest, AFileShowsItsPathSizeAndCategoryWhenSelectedAndAloneIsHig
     ui.click(app, row(ui, "film.mkv")->center() + ImVec2(40, 0));
     EXPECT_EQ(app.views.selectedFolder.lock(), media);
     const std::string shown = ui.text().substr(ui.text().find("FILE DETAILS"));
-    EXPECT_NE(
-        shown.find("Path:        /media/film.mkv\nSize:        700.0 MB\nOn disk:     0 B\nCategory:    " +
-                   std::string(categoryLabel(CategoryId::Media)) + "\n"),
-        std::string::npos)
+    std::string path = "/media";
+    appendPathComponent(path, "film.mkv"); // as the system writes paths
+    EXPECT_NE(shown.find("Path:        " + path + "\nSize:        700.0 MB\nOn disk:     0 B\nCategory:    " +
+                         std::string(categoryLabel(CategoryId::Media)) + "\n"),
+              std::string::npos)
         << ui.text();
     EXPECT_EQ(details(ui), "") << "no folder's details beside";
     const auto highlighted = [&](const char* name) {
