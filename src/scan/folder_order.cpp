@@ -1,7 +1,5 @@
 #include "scan/folder_order.h"
 
-#include "scan/folder_files.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -20,10 +18,10 @@ std::vector<ChildRef> childrenLargestFirst(const FolderNode& folder, SizeKind ki
 }
 
 std::vector<std::size_t> filesLargestFirst(const FolderNode& folder, SizeKind kind) {
-    if (folder.files == nullptr) {
+    if (folder.files.empty()) {
         return {};
     }
-    const FolderFiles& files = *folder.files;
+    const FolderFiles& files = folder.files;
     std::vector<std::pair<std::uint64_t, std::size_t>> sized;
     sized.reserve(files.count());
     for (std::size_t offset = 0; offset < files.end(); offset = files.next(offset)) {

@@ -1,7 +1,6 @@
 #include "scan/scan_records.h"
 
 #include "platform/directory_walk.h"
-#include "scan/folder_files.h"
 
 #include <utility>
 #include <vector>
@@ -36,9 +35,6 @@ Rgba categoryColor(CategoryId category) {
     return lookOf(category).color;
 }
 
-// Here, where the file records are a complete type.
-FolderNode::FolderNode() = default;
-
 FolderNode::~FolderNode() {
     // Children whose last owner this tree is are emptied before they go, so
     // each destructor below finds nothing left to free.
@@ -64,5 +60,11 @@ std::string FolderNode::path() const {
     for (auto folder = chain.rbegin() + 1; folder != chain.rend(); ++folder) {
         appendPathComponent(path, (*folder)->name);
     }
+    return path;
+}
+
+std::string pathOfFile(const FolderNode& folder, std::string_view name) {
+    std::string path = folder.path();
+    appendPathComponent(path, name);
     return path;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "common/colors.h"
+#include "scan/folder_files.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The records a scan produces. Plain data: no locks, no threads; what may
@@ -45,8 +47,6 @@ inline std::uint64_t sizeOf(const LargeFileEntry& file, SizeKind kind) {
 
 // What a folder of the tree stands for. Only a Folder is entered: the others
 // are met in their parent's listing and count 0 B.
-class FolderFiles;
-
 enum class FolderKind : std::uint8_t {
     Folder,
     Link,            // a link to a folder (on Windows a junction too): not followed
@@ -61,7 +61,7 @@ enum class FolderKind : std::uint8_t {
 // its folders, whatever their depth; its files, when kept, are packed
 // records, not nodes.
 struct FolderNode {
-    FolderNode();
+    FolderNode() = default;
     // Frees the folders below without recursion, so no depth overflows the stack.
     ~FolderNode();
     FolderNode(const FolderNode&) = delete;
@@ -85,9 +85,16 @@ struct FolderNode {
     FolderKind kind = FolderKind::Folder;
     // The folder's own files, each counted here (a file with several names
     // under the one it counts under), when the scan kept them: none for a
-    // scan that keeps totals only, nor for a folder without files.
-    std::unique_ptr<FolderFiles> files;
+    // scan that keeps totals only.
+    FolderFiles files;
 };
+
+// The path of the entry `name` of `folder`.
+std::string pathOfFile(const FolderNode& folder, std::string_view name);
+
+inline std::uint64_t sizeOf(const FileRecord& file, SizeKind kind) {
+    return kind == SizeKind::OnDisk ? file.allocated : file.size;
+}
 
 inline std::uint64_t sizeOf(const FolderNode& folder, SizeKind kind) {
     return kind == SizeKind::OnDisk ? folder.allocatedSize : folder.totalSize;

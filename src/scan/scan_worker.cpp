@@ -3,7 +3,6 @@
 #include "platform/directory_walk.h"
 #include "platform/program_files.h"
 #include "scan/classify_extension.h"
-#include "scan/folder_files.h"
 #include "scan/folder_walk.h"
 #include "scan/hard_links.h"
 #include "scan/largest_files.h"
@@ -161,8 +160,8 @@ class TreeBuilder final : public WalkSink {
         for (const auto& child : folder.children) {
             addTotals(folder, *child);
         }
-        if (folder.files != nullptr) {
-            folder.files->shrink();
+        if (!folder.files.empty()) {
+            folder.files.shrink();
         }
     }
 
@@ -205,14 +204,14 @@ class TreeBuilder final : public WalkSink {
         // The records added just now went after every one the walk kept, so
         // the places taken back still name the records they named then.
         for (auto& [folder, places] : takenBack) {
-            if (folder->files != nullptr) {
-                folder->files->removeAt(std::move(places));
-                folder->files->shrink();
+            if (!folder->files.empty()) {
+                folder->files.removeAt(std::move(places));
+                folder->files.shrink();
             }
         }
         for (FolderNode* folder : added) {
-            if (folder->files != nullptr) {
-                folder->files->shrink();
+            if (!folder->files.empty()) {
+                folder->files.shrink();
             }
         }
         for (int i = 0; i < categoryCount; ++i) {
@@ -229,7 +228,7 @@ class TreeBuilder final : public WalkSink {
   private:
     // Where a record of a file of `folder` would go if it were kept now.
     static std::uint32_t placeFor(const FolderNode& folder) {
-        return folder.files != nullptr ? static_cast<std::uint32_t>(folder.files->count()) : 0;
+        return static_cast<std::uint32_t>(folder.files.count());
     }
 
     // A folder's files are listed by one thread, and counted again only
@@ -239,10 +238,7 @@ class TreeBuilder final : public WalkSink {
         if (!keepFiles) {
             return;
         }
-        if (folder.files == nullptr) {
-            folder.files = std::make_unique<FolderFiles>();
-        }
-        folder.files->add(name, size, allocated, category);
+        folder.files.add(name, size, allocated, category);
     }
 
     // Shared by the threads, so that together they announce no more often

@@ -7,7 +7,6 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/wording.h"
-#include "scan/folder_files.h"
 #include "views/folder_marks.h"
 #include "views/scan_messages.h"
 #include "views/size_switch.h"
@@ -26,7 +25,7 @@ constexpr float detailsSizeWidth = 70;
 
 // Whether the folder's row has nothing below it to open.
 bool hasNothingBelow(const FolderNode& folder) {
-    return folder.children.empty() && (folder.files == nullptr || folder.files->empty());
+    return folder.children.empty() && folder.files.empty();
 }
 
 // Lists the rows of what `folder` holds, subfolders and files together,
@@ -44,7 +43,7 @@ void listRows(FolderTree& tree, ChildOrders& orders, ChildRef folder, std::size_
     auto file = files.begin();
     while (subfolder != subfolders.end() || file != files.end()) {
         if (file != files.end() && (subfolder == subfolders.end() ||
-                                    sizeOf(parent.files->at(*file), kind) > sizeOf(***subfolder, kind))) {
+                                    sizeOf(parent.files.at(*file), kind) > sizeOf(***subfolder, kind))) {
             tree.rows.push_back(FolderTreeRow{folder, *file, 0, folderRow, true});
             ++file;
             continue;
@@ -150,7 +149,7 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
 // Draws a file's row: a bullet where a folder has its arrow, never opened.
 void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
     const std::shared_ptr<FolderNode>& folder = *row.folder;
-    const FileRecord file = folder->files->at(row.file);
+    const FileRecord file = folder->files.at(row.file);
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_Bullet |
                                ImGuiTreeNodeFlags_NoTreePushOnOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (views.selectedFile == row.file && views.selectedFolder.lock() == folder) {
@@ -307,7 +306,7 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::BeginChild("##detail", ImVec2(0, paneHeight), ImGuiChildFlags_Borders, 0);
     if (const auto selected = views.selectedFolder.lock(); selected && views.selectedFile != noFile) {
         // A file is shown in the folder that holds it.
-        if (drawFileDetails(*selected, selected->files->at(views.selectedFile))) {
+        if (drawFileDetails(*selected, selected->files.at(views.selectedFile))) {
             openFolderInExplorer(selected->path(), handOffReport());
         }
     } else if (selected) {

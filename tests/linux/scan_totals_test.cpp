@@ -215,9 +215,9 @@ std::string differences(const ScanState& state, const Account& account) {
                 << "\n";
         }
         std::map<std::string, std::uint64_t> ownFiles;
-        if (node.files != nullptr) {
-            for (std::size_t at = 0; at < node.files->end(); at = node.files->next(at)) {
-                const FileRecord file = node.files->at(at);
+        if (!node.files.empty()) {
+            for (std::size_t at = 0; at < node.files.end(); at = node.files.next(at)) {
+                const FileRecord file = node.files.at(at);
                 ownFiles[std::string(file.name)] = file.size;
             }
         }

@@ -1,7 +1,7 @@
 // A folder's packed file records: what goes in comes back, byte for byte,
 // whatever the size or the name; removing some keeps the rest in order.
-#include "scan/folder_files.h"
 #include "scan/folder_order.h"
+#include "scan/scan_records.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -97,15 +97,15 @@ TEST(FolderFilesTest, RemovingByPlaceKeepsTheOthersInOrder) {
 TEST(FolderFilesTest, AFoldersFilesComeLargestFirstByEitherFigureAndEqualSizesInListingOrder) {
     FolderNode folder;
     EXPECT_TRUE(filesLargestFirst(folder).empty()) << "no records kept";
-    folder.files = std::make_unique<FolderFiles>(filesOf({{"small", 1, 4096, CategoryId::Other},
-                                                          {"tie first", 300, 4096, CategoryId::Other},
-                                                          {"big", 5000, 8192, CategoryId::Other},
-                                                          {"tie second", 300, 4096, CategoryId::Other},
-                                                          {"sparse", 90000, 0, CategoryId::Other}}));
+    folder.files = filesOf({{"small", 1, 4096, CategoryId::Other},
+                            {"tie first", 300, 4096, CategoryId::Other},
+                            {"big", 5000, 8192, CategoryId::Other},
+                            {"tie second", 300, 4096, CategoryId::Other},
+                            {"sparse", 90000, 0, CategoryId::Other}});
     const auto names = [&](SizeKind kind) {
         std::vector<std::string> shown;
         for (const std::size_t at : filesLargestFirst(folder, kind)) {
-            shown.emplace_back(folder.files->at(at).name);
+            shown.emplace_back(folder.files.at(at).name);
         }
         return shown;
     };

@@ -4,7 +4,6 @@
 // finding a folder by name and checking that the published results agree
 // with themselves.
 
-#include "scan/folder_files.h"
 #include "scan/scan_state.h"
 #include "scan/totals.h"
 
@@ -72,16 +71,16 @@ inline void expectRecordsAddUp(const FolderNode& root) {
         std::uint64_t allocated = 0;
         std::uint64_t files = 0;
         std::array<std::uint64_t, categoryCount> categories{};
-        if (folder.files != nullptr) {
-            for (std::size_t at = 0; at < folder.files->end(); at = folder.files->next(at)) {
-                const FileRecord file = folder.files->at(at);
+        if (!folder.files.empty()) {
+            for (std::size_t at = 0; at < folder.files.end(); at = folder.files.next(at)) {
+                const FileRecord file = folder.files.at(at);
                 bytes = addSaturating(bytes, file.size);
                 allocated = addSaturating(allocated, file.allocated);
                 files += 1;
                 auto& category = categories[static_cast<int>(file.category)];
                 category = addSaturating(category, file.size);
             }
-            EXPECT_EQ(files, folder.files->count()) << folder.path();
+            EXPECT_EQ(files, folder.files.count()) << folder.path();
         }
         for (const auto& child : folder.children) {
             bytes = addSaturating(bytes, child->totalSize);

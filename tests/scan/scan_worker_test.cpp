@@ -91,10 +91,10 @@ TEST(ScanWorkerTest, FilesCountByTheirLowerCasedLastExtension) {
     const FolderNode* sub = childNamed(*state.results()->root, "sub");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->categorySize, expectedSize);
-    ASSERT_NE(sub->files, nullptr);
+    ASSERT_FALSE(sub->files.empty());
     std::map<std::string, CategoryId> recorded;
-    for (std::size_t at = 0; at < sub->files->end(); at = sub->files->next(at)) {
-        recorded[std::string(sub->files->at(at).name)] = sub->files->at(at).category;
+    for (std::size_t at = 0; at < sub->files.end(); at = sub->files.next(at)) {
+        recorded[std::string(sub->files.at(at).name)] = sub->files.at(at).category;
     }
     for (const auto& file : files) {
         // Windows drops a name's last dot.
@@ -248,9 +248,9 @@ TEST(ScanWorkerTest, TheHundredLargestOfManyLargeFilesAreKeptLargestFirst) {
 // The names of the file records kept for a folder, in their order.
 std::vector<std::string> recordNames(const FolderNode& folder) {
     std::vector<std::string> names;
-    if (folder.files != nullptr) {
-        for (std::size_t at = 0; at < folder.files->end(); at = folder.files->next(at)) {
-            names.emplace_back(folder.files->at(at).name);
+    if (!folder.files.empty()) {
+        for (std::size_t at = 0; at < folder.files.end(); at = folder.files.next(at)) {
+            names.emplace_back(folder.files.at(at).name);
         }
     }
     return names;
@@ -317,7 +317,7 @@ TEST(ScanWorkerTest, AScanForAReportKeepsTheSameTotalsAndNoFileRecords) {
         pairs.pop_back();
         EXPECT_EQ(withRecords->totalSize, without->totalSize) << without->path();
         EXPECT_EQ(withRecords->fileCount, without->fileCount) << without->path();
-        EXPECT_EQ(without->files, nullptr) << without->path();
+        EXPECT_TRUE(without->files.empty()) << without->path();
         keptRecords[withRecords->name] = recordNames(*withRecords);
         ASSERT_EQ(withRecords->children.size(), without->children.size());
         for (std::size_t i = 0; i < without->children.size(); ++i) {

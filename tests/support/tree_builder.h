@@ -1,6 +1,5 @@
 #pragma once
 
-#include "scan/folder_files.h"
 #include "scan/scan_records.h"
 
 #include <memory>
@@ -48,9 +47,8 @@ inline std::shared_ptr<FolderNode>
 makeFolderWithFiles(const std::string& path, const std::vector<TestFile>& files,
                     std::vector<std::shared_ptr<FolderNode>> children = {}) {
     auto node = makeFolder(path, 0, std::move(children), CategoryId::Other, 0);
-    node->files = std::make_unique<FolderFiles>();
     for (const TestFile& file : files) {
-        node->files->add(file.name, file.size, file.allocated, file.category);
+        node->files.add(file.name, file.size, file.allocated, file.category);
         node->totalSize += file.size;
         node->allocatedSize += file.allocated;
         node->fileCount += 1;
