@@ -9,6 +9,7 @@
 #include "views/view_cache.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,8 @@ struct AppState {
     // Whether something on screen moves by itself: the Ram gauge gliding
     // towards the load while its tab is shown.
     bool animating() const;
+    // While animating, until the gauge next changes what it shows.
+    std::chrono::nanoseconds untilAnimationChanges() const;
     // The background work under way, whose end brings new things to show.
     struct BackgroundWork {
         bool scanning = false;

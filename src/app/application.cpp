@@ -169,12 +169,24 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         activity.inputPending = inputQueued() || ImGui::IsAnyMouseDown();
         activity.sinceInput = Clock::now() - lastInput;
         activity.framesSinceChange = ++framesSinceChange;
-        activity.animating = app.animating() || imguiSettling();
+        const bool settling = imguiSettling();
+        activity.animating = app.animating() || settling;
+        activity.untilAnimationChanges =
+            settling ? std::chrono::nanoseconds{0} : app.untilAnimationChanges();
         activity.scanning = work.scanning;
         activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
-        const std::chrono::nanoseconds wait = frameWait(activity);
-        if (wait > std::chrono::nanoseconds{0}) {
-            glfwWaitEventsTimeout(std::chrono::duration<double>(wait).count());
+        const Clock::time_point due = Clock::now() + frameWait(activity);
+        // Woken early, the loop draws at once or waits out the rest of the wait.
+        for (Clock::time_point now = Clock::now(); now < due; now = Clock::now()) {
+            glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
+            glfwGetFramebufferSize(window, &width, &height);
+            const Wake wake{.input = inputQueued() || glfwWindowShouldClose(window) || width != lastWidth ||
+                                     height != lastHeight,
+                            .workChanged = app.backgroundWork() != work,
+                            .scanning = work.scanning};
+            if (wakeDrawsAtOnce(wake)) {
+                break;
+            }
         }
     }
     waker->close();

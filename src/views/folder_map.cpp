@@ -10,6 +10,7 @@ namespace {
 
 constexpr float descentLimit = 4;
 constexpr float drawLimit = 2;
+constexpr float roundedLimit = 12;
 constexpr float smallestFraction = 0.001f;
 // The label's distance from the rectangle's left and right edges, at 100 %.
 constexpr float labelMargin = 4;
@@ -104,6 +105,10 @@ bool mapRectContains(const MapRectangle& r, float x, float y) {
 
 bool isDrawnOnMap(const MapRectangle& r) {
     return r.width >= drawLimit && r.height >= drawLimit;
+}
+
+MapShape mapShapeFor(float width, float height) {
+    return width >= roundedLimit && height >= roundedLimit ? MapShape::Rounded : MapShape::Square;
 }
 
 CategoryId dominantCategory(const FolderNode& node) {

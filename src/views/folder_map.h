@@ -97,6 +97,13 @@ struct MapRect {
 std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles,
                                      const MapLabelMeasure& measure);
 
+// How a rectangle is painted. Rounded corners and an anti-aliased outline
+// cost about a hundred vertices a rectangle, and the map has thousands; on a
+// rectangle under a dozen pixels the 2-pixel rounding cannot be told apart,
+// and a square fill under a square outline takes a dozen.
+enum class MapShape { Rounded, Square };
+MapShape mapShapeFor(float width, float height);
+
 // Paints the rectangles into the current window's draw list, so the window
 // clips them; those containing the mouse are brightened. The labels stand
 // off the edges by margins that grow with the interface's scale.

@@ -18,8 +18,9 @@ void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY
         const ImVec2 max(rect.x + rect.width, rect.y + rect.height);
         const bool hovered = mouseX >= min.x && mouseX <= max.x && mouseY >= min.y && mouseY <= max.y;
         const MapColor fill = folderFillColor(rect.category, hovered);
-        drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), 2.0f, 0);
-        drawList.AddRect(min, max, borderColor, 2.0f, 0, 1.0f);
+        const float rounding = mapShapeFor(rect.width, rect.height) == MapShape::Rounded ? 2.0f : 0.0f;
+        drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), rounding, 0);
+        drawList.AddRect(min, max, borderColor, rounding, 0, 1.0f);
         if (rect.label != MapLabel::None) {
             drawList.AddText(min + nameOffset, nameColor, rect.name.c_str(),
                              rect.name.c_str() + rect.name.size());

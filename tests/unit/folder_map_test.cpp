@@ -208,6 +208,18 @@ TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
     }
 }
 
+TEST_F(FolderMapDrawTest, OnlyRectanglesOfADozenPixelsAndMoreEachWayAreRounded) {
+    struct Case {
+        float width, height;
+        MapShape shape;
+    };
+    for (const Case c : {Case{2, 2, MapShape::Square}, Case{11.9f, 400, MapShape::Square},
+                         Case{400, 11.9f, MapShape::Square}, Case{12, 12, MapShape::Rounded},
+                         Case{400, 300, MapShape::Rounded}}) {
+        EXPECT_EQ(mapShapeFor(c.width, c.height), c.shape) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36HighTimesTheScale) {
     struct Case {
         float width, height, scale;
