@@ -85,6 +85,11 @@ struct AppState {
     void drawNavigationBar(float width);
     void takeZoomKeys();
     void refreshDriveStatus(const std::string& path);
+    // Between frames, when the drive figures are due: refreshes them and
+    // tells whether the next frame would look like the last one, so that it
+    // need not be drawn. Not on the Ram tab, whose frames also read the
+    // memory load.
+    bool refreshDriveStatusUnseen();
     // Whether something on screen moves by itself: the Ram gauge gliding
     // towards the load while its tab is shown.
     bool animating() const;

@@ -171,22 +171,35 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         activity.framesSinceChange = ++framesSinceChange;
         const bool settling = imguiSettling();
         activity.animating = app.animating() || settling;
-        activity.untilAnimationChanges =
-            settling ? std::chrono::nanoseconds{0} : app.untilAnimationChanges();
+        activity.untilAnimationChanges = settling ? std::chrono::nanoseconds{0} : app.untilAnimationChanges();
         activity.scanning = work.scanning;
         activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
-        const Clock::time_point due = Clock::now() + frameWait(activity);
-        // Woken early, the loop draws at once or waits out the rest of the wait.
-        for (Clock::time_point now = Clock::now(); now < due; now = Clock::now()) {
-            glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
-            glfwGetFramebufferSize(window, &width, &height);
-            const Wake wake{.input = inputQueued() || glfwWindowShouldClose(window) || width != lastWidth ||
-                                     height != lastHeight,
-                            .workChanged = app.backgroundWork() != work,
-                            .scanning = work.scanning};
-            if (wakeDrawsAtOnce(wake)) {
+        // Woken early, the loop draws at once or waits out the rest of the
+        // wait. A wait that ran out for the drive figures alone draws only
+        // when the figures would show a change.
+        for (bool draw = false; !draw;) {
+            const std::chrono::nanoseconds wait = frameWait(activity);
+            if (wait <= std::chrono::nanoseconds{0}) {
                 break;
             }
+            const Clock::time_point due = Clock::now() + wait;
+            while (!draw) {
+                const Clock::time_point now = Clock::now();
+                if (now >= due) {
+                    break;
+                }
+                glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
+                glfwGetFramebufferSize(window, &width, &height);
+                const Wake wake{.input = inputQueued() || glfwWindowShouldClose(window) ||
+                                         width != lastWidth || height != lastHeight,
+                                .workChanged = app.backgroundWork() != work,
+                                .scanning = work.scanning,
+                                .timedOut = Clock::now() >= due};
+                draw = wakeDrawsAtOnce(wake);
+            }
+            draw = draw || activity.animating || work != AppState::BackgroundWork{} ||
+                   !app.refreshDriveStatusUnseen();
+            activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
         }
     }
     waker->close();

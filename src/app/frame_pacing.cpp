@@ -23,5 +23,5 @@ std::chrono::nanoseconds frameWait(const FrameActivity& activity) {
 }
 
 bool wakeDrawsAtOnce(const Wake& wake) {
-    return wake.input || wake.workChanged || !wake.scanning;
+    return wake.input || wake.workChanged || (!wake.scanning && !wake.timedOut);
 }

@@ -53,10 +53,13 @@ struct Wake {
     bool workChanged = false;
     // A scan was running when the wait began.
     bool scanning = false;
+    // Nothing woke it: the wait ran its course.
+    bool timedOut = false;
 };
 
 // Whether the loop draws at once on this wake or waits out the rest of its
 // wait: input and a change of work are shown at once, and so is any other
 // news (a cleaning job's step, the folder chooser's answer), except a running
-// scan's, which is only its counters and waits for the next scan frame.
+// scan's, which is only its counters and waits for the next scan frame. A
+// wait that ran its course is no news: what it waited for decides.
 bool wakeDrawsAtOnce(const Wake& wake);

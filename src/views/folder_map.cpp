@@ -11,6 +11,7 @@ namespace {
 constexpr float descentLimit = 4;
 constexpr float drawLimit = 2;
 constexpr float roundedLimit = 12;
+constexpr float fillLimit = 4;
 constexpr float smallestFraction = 0.001f;
 // The label's distance from the rectangle's left and right edges, at 100 %.
 constexpr float labelMargin = 4;
@@ -108,7 +109,17 @@ bool isDrawnOnMap(const MapRectangle& r) {
 }
 
 MapShape mapShapeFor(float width, float height) {
+    if (width < fillLimit || height < fillLimit) {
+        return MapShape::Outline;
+    }
     return width >= roundedLimit && height >= roundedLimit ? MapShape::Rounded : MapShape::Square;
+}
+
+MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline) {
+    const auto half = [](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>((a + b + 1) / 2);
+    };
+    return MapColor{half(fill.r, outline.r), half(fill.g, outline.g), half(fill.b, outline.b), fill.a};
 }
 
 CategoryId dominantCategory(const FolderNode& node) {

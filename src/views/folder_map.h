@@ -98,11 +98,17 @@ std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles
                                      const MapLabelMeasure& measure);
 
 // How a rectangle is painted. Rounded corners and an anti-aliased outline
-// cost about a hundred vertices a rectangle, and the map has thousands; on a
+// cost about a hundred vertices a rectangle, and the map has thousands. On a
 // rectangle under a dozen pixels the 2-pixel rounding cannot be told apart,
-// and a square fill under a square outline takes a dozen.
-enum class MapShape { Rounded, Square };
+// and a square fill under a square outline takes a dozen. Under 4 pixels
+// either way the outline, a pixel inside each edge, covers nearly all of it,
+// so one rectangle of the two colours mixed stands for both.
+enum class MapShape { Rounded, Square, Outline };
 MapShape mapShapeFor(float width, float height);
+
+// The colour of a rectangle painted as MapShape::Outline: its fill and the
+// outline's colour half and half, as opaque as the fill.
+MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline);
 
 // Paints the rectangles into the current window's draw list, so the window
 // clips them; those containing the mouse are brightened. The labels stand

@@ -3,7 +3,8 @@
 
 namespace {
 
-constexpr ImU32 borderColor = IM_COL32(20, 20, 30, 255);
+constexpr MapColor border{20, 20, 30, 255};
+constexpr ImU32 borderColor = IM_COL32(border.r, border.g, border.b, border.a);
 constexpr ImU32 nameColor = IM_COL32(220, 220, 230, 255);
 constexpr ImU32 sizeColor = IM_COL32(160, 165, 190, 255);
 
@@ -18,7 +19,13 @@ void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY
         const ImVec2 max(rect.x + rect.width, rect.y + rect.height);
         const bool hovered = mouseX >= min.x && mouseX <= max.x && mouseY >= min.y && mouseY <= max.y;
         const MapColor fill = folderFillColor(rect.category, hovered);
-        const float rounding = mapShapeFor(rect.width, rect.height) == MapShape::Rounded ? 2.0f : 0.0f;
+        const MapShape shape = mapShapeFor(rect.width, rect.height);
+        if (shape == MapShape::Outline) {
+            const MapColor mixed = outlineShapeColor(fill, border);
+            drawList.AddRectFilled(min, max, IM_COL32(mixed.r, mixed.g, mixed.b, mixed.a), 0.0f, 0);
+            continue;
+        }
+        const float rounding = shape == MapShape::Rounded ? 2.0f : 0.0f;
         drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), rounding, 0);
         drawList.AddRect(min, max, borderColor, rounding, 0, 1.0f);
         if (rect.label != MapLabel::None) {

@@ -298,7 +298,7 @@ TEST(OverviewTabTest, SmallMapRectanglesCostAFewVerticesAndLargeOnesStayRounded)
         int mostVertices;
         int leastVertices;
     };
-    for (const Case& c : {Case{3, 16, 4}, Case{8, 16, 4}, Case{11, 16, 4}, Case{40, 200, 17}}) {
+    for (const Case& c : {Case{3, 4, 4}, Case{8, 16, 5}, Case{11, 16, 5}, Case{40, 200, 17}}) {
         std::vector<MapRect> rects;
         for (int i = 0; i < 50; ++i) {
             const float x = 10 + static_cast<float>(i % 10) * (c.size + 2);
@@ -316,7 +316,7 @@ TEST(OverviewTabTest, SmallMapRectanglesCostAFewVerticesAndLargeOnesStayRounded)
             ImGui::End();
         });
         EXPECT_LE(vertices, 50 * c.mostVertices) << c.size << " pixels";
-        EXPECT_GE(vertices, 50 * c.leastVertices) << c.size << " pixels: a fill and an outline each";
+        EXPECT_GE(vertices, 50 * c.leastVertices) << c.size << " pixels: each rectangle painted";
     }
 }
 

@@ -208,16 +208,24 @@ TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
     }
 }
 
-TEST_F(FolderMapDrawTest, OnlyRectanglesOfADozenPixelsAndMoreEachWayAreRounded) {
+TEST_F(FolderMapDrawTest, RoundedFromADozenPixelsEachWayAllOutlineUnderFour) {
     struct Case {
         float width, height;
         MapShape shape;
     };
-    for (const Case c : {Case{2, 2, MapShape::Square}, Case{11.9f, 400, MapShape::Square},
-                         Case{400, 11.9f, MapShape::Square}, Case{12, 12, MapShape::Rounded},
-                         Case{400, 300, MapShape::Rounded}}) {
+    for (const Case c : {Case{2, 2, MapShape::Outline}, Case{3.9f, 400, MapShape::Outline},
+                         Case{400, 3.9f, MapShape::Outline}, Case{4, 4, MapShape::Square},
+                         Case{11.9f, 400, MapShape::Square}, Case{400, 11.9f, MapShape::Square},
+                         Case{12, 12, MapShape::Rounded}, Case{400, 300, MapShape::Rounded}}) {
         EXPECT_EQ(mapShapeFor(c.width, c.height), c.shape) << c.width << " x " << c.height;
     }
+}
+
+TEST_F(FolderMapDrawTest, ARectangleAllOutlineMixesTheFillAndTheOutlineHalfAndHalf) {
+    EXPECT_EQ(outlineShapeColor(MapColor{200, 100, 51, 180}, MapColor{20, 20, 30, 255}),
+              (MapColor{110, 60, 41, 180}));
+    EXPECT_EQ(outlineShapeColor(MapColor{255, 255, 255, 220}, MapColor{0, 0, 0, 255}),
+              (MapColor{128, 128, 128, 220}));
 }
 
 TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36HighTimesTheScale) {

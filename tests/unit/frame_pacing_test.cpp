@@ -77,11 +77,14 @@ TEST(FramePacingTest, OnlyInputAChangeOfWorkOrNewsOtherThanAScansWakesTheLoopToD
         {{.input = false, .workChanged = true, .scanning = true}, true},
         {{.input = false, .workChanged = false, .scanning = false}, true},
         {{.input = true, .workChanged = true, .scanning = false}, true},
+        {{.input = false, .workChanged = false, .scanning = false, .timedOut = true}, false},
+        {{.input = true, .workChanged = false, .scanning = false, .timedOut = true}, true},
+        {{.input = false, .workChanged = true, .scanning = true, .timedOut = true}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wakeDrawsAtOnce(c.wake), c.drawsAtOnce)
             << "input " << c.wake.input << ", work changed " << c.wake.workChanged << ", scanning "
-            << c.wake.scanning;
+            << c.wake.scanning << ", timed out " << c.wake.timedOut;
     }
 }
 
