@@ -39,7 +39,7 @@ int glideSteps(bool glidingBefore, float secondsSinceLastFrame) {
         return 1;
     }
     constexpr float stepsPerSecond = 60;
-    constexpr float mostSteps = stepsPerSecond / 4;
+    constexpr float mostSteps = stepsPerSecond;
     return static_cast<int>(std::clamp(std::round(secondsSinceLastFrame * stepsPerSecond), 1.0f, mostSteps));
 }
 

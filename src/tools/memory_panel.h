@@ -34,7 +34,7 @@ float smoothLoad(float smoothedLoad, std::uint32_t loadPercent);
 // steps a frame that draws the tab takes: one when the gauge was not gliding
 // in the frame before (it picks up where it stood, however long ago that
 // was), else one per sixtieth of a second since that frame, at least one and
-// at most a quarter of a second's worth, so that the gauge glides at a 60 Hz
+// at most a second's worth, so that the gauge glides at a 60 Hz
 // display's pace whatever the window's own rate.
 int glideSteps(bool glidingBefore, float secondsSinceLastFrame);
 

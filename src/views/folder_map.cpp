@@ -24,7 +24,7 @@ std::uint8_t fillComponent(float component, bool hovered) {
     return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<float>(value) * 1.3f), 255));
 }
 
-void collectChildRects(const FolderNode& node, const MapRectangles& rectangles,
+void collectChildRects(const FolderNode& node, int parent, const MapRectangles& rectangles,
                        const MapLabelMeasure& measure, std::vector<MapRect>& rects) {
     for (const auto& child : node.children) {
         if (child == nullptr) {
@@ -38,8 +38,8 @@ void collectChildRects(const FolderNode& node, const MapRectangles& rectangles,
         rects.push_back(
             MapRect{r.x, r.y, r.width, r.height, dominantCategory(*child), label,
                     label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
-                    label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string()});
-        collectChildRects(*child, rectangles, measure, rects);
+                    label == MapLabel::NameAndSize ? formatSize(child->totalSize) : std::string(), parent});
+        collectChildRects(*child, static_cast<int>(rects.size()) - 1, rectangles, measure, rects);
     }
 }
 
@@ -122,6 +122,13 @@ MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline) {
     return MapColor{half(fill.r, outline.r), half(fill.g, outline.g), half(fill.b, outline.b), fill.a};
 }
 
+MapColor opaqueOver(const MapColor& fill, const MapColor& under) {
+    const auto blend = [&fill](std::uint8_t top, std::uint8_t bottom) {
+        return static_cast<std::uint8_t>((top * fill.a + bottom * (255 - fill.a) + 127) / 255);
+    };
+    return MapColor{blend(fill.r, under.r), blend(fill.g, under.g), blend(fill.b, under.b), 255};
+}
+
 CategoryId dominantCategory(const FolderNode& node) {
     CategoryId dominant = CategoryId::Other;
     std::uint64_t best = 0;
@@ -155,7 +162,7 @@ std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles
                                      const MapLabelMeasure& measure) {
     std::vector<MapRect> rects;
     if (node != nullptr) {
-        collectChildRects(*node, rectangles, measure, rects);
+        collectChildRects(*node, -1, rectangles, measure, rects);
     }
     return rects;
 }

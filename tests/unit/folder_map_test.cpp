@@ -228,6 +228,19 @@ TEST_F(FolderMapDrawTest, ARectangleAllOutlineMixesTheFillAndTheOutlineHalfAndHa
               (MapColor{128, 128, 128, 220}));
 }
 
+TEST_F(FolderMapDrawTest, AnOpaqueColourShowsWhatATranslucentFillShowsOverIt) {
+    struct Case {
+        MapColor fill, under, shown;
+    };
+    for (const Case& c : {Case{{63, 191, 140, 180}, {31, 31, 38, 255}, {54, 144, 110, 255}},
+                          Case{{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}},
+                          Case{{255, 255, 255, 0}, {10, 20, 30, 255}, {10, 20, 30, 255}},
+                          Case{{200, 100, 0, 128}, {0, 100, 200, 255}, {100, 100, 100, 255}}}) {
+        EXPECT_EQ(opaqueOver(c.fill, c.under), c.shown)
+            << int(c.fill.r) << "," << int(c.fill.g) << "," << int(c.fill.b) << " over " << int(c.under.r);
+    }
+}
+
 TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36HighTimesTheScale) {
     struct Case {
         float width, height, scale;
@@ -320,6 +333,8 @@ TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWith
     EXPECT_EQ(painted[0].size, "1 B");
     EXPECT_EQ(painted[1].x, 1);
     EXPECT_EQ(painted[1].label, MapLabel::None);
+    EXPECT_EQ(painted[0].parent, -1) << "a child of the root lies in no painted rectangle";
+    EXPECT_EQ(painted[1].parent, 0) << "inner lies in outer";
     EXPECT_TRUE(collectMapRects(nullptr, rects, bytes).empty());
 }
 

@@ -174,7 +174,7 @@ TEST(MemoryPanelTest, AFrameTakesOneStepPerSixtiethOfASecondWhileTheGaugeGlides)
         int steps;
     };
     const Case cases[] = {
-        {true, 1.0f / 60, 1}, {true, 0.1f, 6}, {true, 0.001f, 1}, {true, 0, 1},     {true, 10, 15},
+        {true, 1.0f / 60, 1}, {true, 0.1f, 6}, {true, 0.001f, 1}, {true, 0, 1},     {true, 10, 60},
         {false, 0.1f, 1},     {false, 10, 1},  {true, -1, 1},     {true, 0.05f, 3},
     };
     for (const Case& c : cases) {
