@@ -30,6 +30,10 @@ bool AppState::animating() const {
     return activeTab == Tab::Ram && !gaugeSettled(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
 }
 
+std::chrono::nanoseconds AppState::untilAnimationChanges() const {
+    return untilGaugeChanges(memoryPanel.smoothedLoad, memoryPanel.loadPercent);
+}
+
 AppState::BackgroundWork AppState::backgroundWork() const {
     return {.scanning = scan.scanning,
             .cleaning = junkWorkRunning(junkCleaner),

@@ -9,6 +9,7 @@
 #include "views/view_cache.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,9 +85,16 @@ struct AppState {
     void drawNavigationBar(float width);
     void takeZoomKeys();
     void refreshDriveStatus(const std::string& path);
+    // Between frames, when the drive figures are due: refreshes them and
+    // tells whether the next frame would look like the last one, so that it
+    // need not be drawn. Not on the Ram tab, whose frames also read the
+    // memory load.
+    bool refreshDriveStatusUnseen();
     // Whether something on screen moves by itself: the Ram gauge gliding
     // towards the load while its tab is shown.
     bool animating() const;
+    // While animating, until the gauge next changes what it shows.
+    std::chrono::nanoseconds untilAnimationChanges() const;
     // The background work under way, whose end brings new things to show.
     struct BackgroundWork {
         bool scanning = false;

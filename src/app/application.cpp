@@ -169,12 +169,37 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         activity.inputPending = inputQueued() || ImGui::IsAnyMouseDown();
         activity.sinceInput = Clock::now() - lastInput;
         activity.framesSinceChange = ++framesSinceChange;
-        activity.animating = app.animating() || imguiSettling();
+        const bool settling = imguiSettling();
+        activity.animating = app.animating() || settling;
+        activity.untilAnimationChanges = settling ? std::chrono::nanoseconds{0} : app.untilAnimationChanges();
         activity.scanning = work.scanning;
         activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
-        const std::chrono::nanoseconds wait = frameWait(activity);
-        if (wait > std::chrono::nanoseconds{0}) {
-            glfwWaitEventsTimeout(std::chrono::duration<double>(wait).count());
+        // Woken early, the loop draws at once or waits out the rest of the
+        // wait. A wait that ran out for the drive figures alone draws only
+        // when the figures would show a change.
+        for (bool draw = false; !draw;) {
+            const std::chrono::nanoseconds wait = frameWait(activity);
+            if (wait <= std::chrono::nanoseconds{0}) {
+                break;
+            }
+            const Clock::time_point due = Clock::now() + wait;
+            while (!draw) {
+                const Clock::time_point now = Clock::now();
+                if (now >= due) {
+                    break;
+                }
+                glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
+                glfwGetFramebufferSize(window, &width, &height);
+                const Wake wake{.input = inputQueued() || glfwWindowShouldClose(window) ||
+                                         width != lastWidth || height != lastHeight,
+                                .workChanged = app.backgroundWork() != work,
+                                .scanning = work.scanning,
+                                .timedOut = Clock::now() >= due};
+                draw = wakeDrawsAtOnce(wake);
+            }
+            draw = draw || activity.animating || work != AppState::BackgroundWork{} ||
+                   !app.refreshDriveStatusUnseen();
+            activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
         }
     }
     waker->close();

@@ -3,6 +3,8 @@
 #include "app/app_state.h"
 #include "platform/volume.h"
 
+#include <cmath>
+
 void refreshDriveStatus(DriveStatus& status, const std::string& path,
                         std::chrono::steady_clock::time_point now, const VolumeSpaceQuery& query) {
     if (status.queried && now - status.lastQuery < driveStatusRefreshInterval) {
@@ -29,6 +31,23 @@ std::chrono::nanoseconds timeUntilRefresh(const DriveStatus& status,
     return status.lastQuery + driveStatusRefreshInterval - now;
 }
 
+bool driveFiguresLookAlike(const DriveStatus& a, const DriveStatus& b) {
+    const auto hundredths = [](float gb) { return std::llround(static_cast<double>(gb) * 100); };
+    const auto tenths = [](float percent) { return std::llround(static_cast<double>(percent) * 10); };
+    return hundredths(a.totalGb) == hundredths(b.totalGb) && hundredths(a.usedGb) == hundredths(b.usedGb) &&
+           hundredths(a.freeGb) == hundredths(b.freeGb) && tenths(a.usedPercent) == tenths(b.usedPercent);
+}
+
 void AppState::refreshDriveStatus(const std::string& path) {
     ::refreshDriveStatus(driveStatus, path, std::chrono::steady_clock::now(), queryVolumeSpace);
+}
+
+bool AppState::refreshDriveStatusUnseen() {
+    if (activeTab == Tab::Ram) {
+        return false;
+    }
+    const DriveStatus shown = driveStatus;
+    refreshDriveStatus(scanRoot);
+    return timeUntilRefresh(driveStatus, std::chrono::steady_clock::now()) > std::chrono::nanoseconds{0} &&
+           driveFiguresLookAlike(shown, driveStatus);
 }

@@ -33,3 +33,8 @@ void refreshDriveStatus(DriveStatus& status, const std::string& path,
 // less when a query is due, as it is until one has succeeded.
 std::chrono::nanoseconds timeUntilRefresh(const DriveStatus& status,
                                           std::chrono::steady_clock::time_point now);
+
+// Whether the window would show the two sets of figures alike: the same
+// sizes with two decimals and the same used share to a tenth of a percent,
+// which moves the usage bar by less than a pixel on any screen.
+bool driveFiguresLookAlike(const DriveStatus& a, const DriveStatus& b);

@@ -5,8 +5,9 @@
 #include <algorithm>
 
 std::chrono::nanoseconds frameWait(const FrameActivity& activity) {
-    if (activity.inputPending || activity.animating || activity.sinceInput < inputSettleTime ||
-        activity.framesSinceChange < settleFrames) {
+    if (activity.inputPending || activity.sinceInput < inputSettleTime ||
+        activity.framesSinceChange < settleFrames ||
+        (activity.animating && activity.untilAnimationChanges <= std::chrono::nanoseconds{0})) {
         return std::chrono::nanoseconds{0};
     }
     std::chrono::nanoseconds wait = activity.untilRefresh > std::chrono::nanoseconds{0}
@@ -15,5 +16,12 @@ std::chrono::nanoseconds frameWait(const FrameActivity& activity) {
     if (activity.scanning) {
         wait = std::min<std::chrono::nanoseconds>(wait, scanFrameInterval);
     }
+    if (activity.animating) {
+        wait = std::min(wait, activity.untilAnimationChanges);
+    }
     return wait;
+}
+
+bool wakeDrawsAtOnce(const Wake& wake) {
+    return wake.input || wake.workChanged || (!wake.scanning && !wake.timedOut);
 }

@@ -17,6 +17,9 @@ struct FrameActivity {
     // Something on screen moves by itself: the Ram gauge gliding, or one of
     // Dear ImGui's own transitions (a modal's dimming, a window sizing itself).
     bool animating = false;
+    // While animating, until the animation next changes the screen: zero
+    // (draw at once) for one whose every frame differs, such as Dear ImGui's.
+    std::chrono::nanoseconds untilAnimationChanges{0};
     // A scan runs: its counters move with every file, and its worker
     // announces its progress only now and then.
     bool scanning = false;
@@ -31,12 +34,32 @@ inline constexpr std::chrono::milliseconds inputSettleTime{250};
 // A layout that depends on the previous frame's sizes (a scroll bar that new
 // results need, a window that was resized) settles within this many frames.
 inline constexpr int settleFrames = 3;
-// While a scan runs the window is drawn at least this often, should its
-// worker be slow to announce progress.
-inline constexpr std::chrono::milliseconds scanFrameInterval{100};
+// While a scan runs the window shows its progress this often, whether or not
+// its worker has announced any: a frame costs the walk the CPU it takes, and
+// counters read a few times a second are as good as read in every frame.
+inline constexpr std::chrono::milliseconds scanFrameInterval{250};
 
 // How long the loop may wait for events before the next frame: zero to draw
 // it at once. Nothing moving on screen, it waits until the drive figures are
 // due, or a whole refresh interval when they are overdue, so a failing drive
 // is asked every two seconds rather than in every frame.
 std::chrono::nanoseconds frameWait(const FrameActivity& activity);
+
+// What woke the loop before its wait was over.
+struct Wake {
+    // Input reached Dear ImGui, the window was resized or asked to close.
+    bool input = false;
+    // Background work (a scan, a cleaning job, a trim) started or ended.
+    bool workChanged = false;
+    // A scan was running when the wait began.
+    bool scanning = false;
+    // Nothing woke it: the wait ran its course.
+    bool timedOut = false;
+};
+
+// Whether the loop draws at once on this wake or waits out the rest of its
+// wait: input and a change of work are shown at once, and so is any other
+// news (a cleaning job's step, the folder chooser's answer), except a running
+// scan's, which is only its counters and waits for the next scan frame. A
+// wait that ran its course is no news: what it waited for decides.
+bool wakeDrawsAtOnce(const Wake& wake);

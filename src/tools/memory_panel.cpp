@@ -34,6 +34,54 @@ bool gaugeSettled(float smoothedLoad, std::uint32_t loadPercent) {
     return std::abs(static_cast<float>(loadPercent) - smoothedLoad) < 0.05f;
 }
 
+int glideSteps(bool glidingBefore, float secondsSinceLastFrame) {
+    if (!glidingBefore || !(secondsSinceLastFrame > 0)) {
+        return 1;
+    }
+    constexpr float stepsPerSecond = 60;
+    constexpr float mostSteps = stepsPerSecond;
+    return static_cast<int>(std::clamp(std::round(secondsSinceLastFrame * stepsPerSecond), 1.0f, mostSteps));
+}
+
+namespace {
+
+// The gauge's figure as the tab prints it.
+std::string gaugeFigure(float smoothedLoad) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(smoothedLoad));
+    return text;
+}
+
+} // namespace
+
+int stepsUntilGaugeChanges(float smoothedLoad, std::uint32_t loadPercent) {
+    const std::string figure = gaugeFigure(smoothedLoad);
+    const float fill = gaugeFillHeight(smoothedLoad);
+    float next = smoothedLoad;
+    int steps = 0;
+    // A glide settles within a few hundred steps from anywhere; the bound only
+    // keeps a value that never settles (not a number) from looping for ever.
+    constexpr int mostSteps = 1000;
+    while (!gaugeSettled(next, loadPercent) && steps < mostSteps) {
+        next = smoothLoad(next, loadPercent);
+        ++steps;
+        if (std::abs(gaugeFillHeight(next) - fill) >= 0.5f || gaugeFigure(next) != figure ||
+            gaugeSettled(next, loadPercent)) {
+            return steps;
+        }
+    }
+    return steps;
+}
+
+std::chrono::nanoseconds untilGaugeChanges(float smoothedLoad, std::uint32_t loadPercent) {
+    const int steps = stepsUntilGaugeChanges(smoothedLoad, loadPercent);
+    if (steps == 0) {
+        return std::chrono::nanoseconds{0};
+    }
+    constexpr std::chrono::nanoseconds step = std::chrono::nanoseconds(std::chrono::seconds(1)) / 60;
+    return step * std::max(steps, 2);
+}
+
 std::string releasedMemoryText(const TrimRelease& release) {
     if (!release.availableBefore || !release.availableAfter) {
         return "The memory released could not be measured.";
@@ -84,7 +132,7 @@ void startWorkingSetTrim(MemoryPanel& panel) {
     });
 }
 
-MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
+MemoryFigures updateMemoryPanel(MemoryPanel& panel, int steps) {
     const MemoryStatusQuery query = panel.queryMemory();
     MemoryFigures figures;
     if (query.status) {
@@ -100,6 +148,8 @@ MemoryFigures updateMemoryPanel(MemoryPanel& panel) {
         panel.lastRelease = std::exchange(panel.pendingRelease, std::nullopt);
     }
     panel.loadPercent = figures.loadPercent;
-    panel.smoothedLoad = smoothLoad(panel.smoothedLoad, figures.loadPercent);
+    for (int i = 0; i < steps; ++i) {
+        panel.smoothedLoad = smoothLoad(panel.smoothedLoad, figures.loadPercent);
+    }
     return figures;
 }

@@ -3,6 +3,7 @@
 #include "platform/memory.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,25 @@ MemoryFigures memoryFigures(const MemoryStatus& status);
 // The gauge moves 3 % of the remaining way towards `loadPercent` per frame,
 // in single precision.
 float smoothLoad(float smoothedLoad, std::uint32_t loadPercent);
+
+// One step of smoothLoad is one frame of a 60 Hz display. The number of
+// steps a frame that draws the tab takes: one when the gauge was not gliding
+// in the frame before (it picks up where it stood, however long ago that
+// was), else one per sixtieth of a second since that frame, at least one and
+// at most a second's worth, so that the gauge glides at a 60 Hz
+// display's pace whatever the window's own rate.
+int glideSteps(bool glidingBefore, float secondsSinceLastFrame);
+
+// The steps after which the gliding gauge next shows something else: its
+// figure with one decimal, or its fill a half pixel from where it is drawn;
+// or the steps after which it settles, whichever comes first. Zero when
+// settled.
+int stepsUntilGaugeChanges(float smoothedLoad, std::uint32_t loadPercent);
+
+// How long the window may wait before it draws the gliding gauge again: the
+// time of the steps until it next changes, and never less than two steps, so
+// that a glide is drawn at most 30 times a second. Zero when settled.
+std::chrono::nanoseconds untilGaugeChanges(float smoothedLoad, std::uint32_t loadPercent);
 
 inline constexpr float gaugeWidth = 60;
 inline constexpr float gaugeHeight = 160;
@@ -77,6 +97,9 @@ std::string releasedMemoryText(const TrimRelease& release);
 struct MemoryPanel {
     float smoothedLoad = 0;        // the gauge, in percent
     std::uint32_t loadPercent = 0; // the load of the last frame that drew the tab, where the gauge heads
+    // The last frame (a count of the window's frames) that drew the tab and
+    // left the gauge gliding; -1 when none did.
+    int glidingFrame = -1;
     std::function<MemoryStatusQuery()> queryMemory = queryMemoryStatus;
     ProcessServices processes;
     // Asked in every frame the confirmation shows, to word its warning.
@@ -106,6 +129,6 @@ inline bool trimRunning(const MemoryPanel& panel) {
 
 // This frame's figures. When the status cannot be read they are all 0 and
 // the line "non ram info " with the error number goes to standard output.
-// Moves the gauge one step towards this frame's load either way, and
+// Moves the gauge `steps` steps towards this frame's load either way, and
 // completes the release of a trim that has ended since the last frame.
-MemoryFigures updateMemoryPanel(MemoryPanel& panel);
+MemoryFigures updateMemoryPanel(MemoryPanel& panel, int steps = 1);

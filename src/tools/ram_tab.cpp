@@ -107,7 +107,10 @@ void drawExplanation() {
 
 void AppState::drawRamTab(float, float) {
     MemoryPanel& panel = memoryPanel;
-    const MemoryFigures figures = updateMemoryPanel(panel);
+    const int frame = ImGui::GetFrameCount();
+    const MemoryFigures figures =
+        updateMemoryPanel(panel, glideSteps(panel.glidingFrame == frame - 1, ImGui::GetIO().DeltaTime));
+    panel.glidingFrame = gaugeSettled(panel.smoothedLoad, panel.loadPercent) ? -1 : frame;
     drawFigures(figures, panel);
     ImGui::SameLine(0, scaled(50));
     drawGauge(panel.smoothedLoad);

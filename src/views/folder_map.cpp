@@ -10,6 +10,8 @@ namespace {
 
 constexpr float descentLimit = 4;
 constexpr float drawLimit = 2;
+constexpr float roundedLimit = 12;
+constexpr float fillLimit = 4;
 constexpr float smallestFraction = 0.001f;
 // The label's distance from the rectangle's left and right edges, at 100 %.
 constexpr float labelMargin = 4;
@@ -22,7 +24,7 @@ std::uint8_t fillComponent(float component, bool hovered) {
     return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<float>(value) * 1.3f), 255));
 }
 
-void collectChildRects(const FolderNode& node, const MapRectangles& rectangles,
+void collectChildRects(const FolderNode& node, int parent, const MapRectangles& rectangles,
                        const MapLabelMeasure& measure, std::vector<MapRect>& rects) {
     for (const auto& child : node.children) {
         if (child == nullptr) {
@@ -36,8 +38,8 @@ void collectChildRects(const FolderNode& node, const MapRectangles& rectangles,
         rects.push_back(MapRect{
             r.x, r.y, r.width, r.height, dominantCategory(*child), label,
             label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
-            label == MapLabel::NameAndSize ? formatSize(sizeOf(*child, measure.sizes)) : std::string()});
-        collectChildRects(*child, rectangles, measure, rects);
+            label == MapLabel::NameAndSize ? formatSize(sizeOf(*child, measure.sizes)) : std::string(), parent});
+        collectChildRects(*child, static_cast<int>(rects.size()) - 1, rectangles, measure, rects);
     }
 }
 
@@ -107,6 +109,27 @@ bool isDrawnOnMap(const MapRectangle& r) {
     return r.width >= drawLimit && r.height >= drawLimit;
 }
 
+MapShape mapShapeFor(float width, float height) {
+    if (width < fillLimit || height < fillLimit) {
+        return MapShape::Outline;
+    }
+    return width >= roundedLimit && height >= roundedLimit ? MapShape::Rounded : MapShape::Square;
+}
+
+MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline) {
+    const auto half = [](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>((a + b + 1) / 2);
+    };
+    return MapColor{half(fill.r, outline.r), half(fill.g, outline.g), half(fill.b, outline.b), fill.a};
+}
+
+MapColor opaqueOver(const MapColor& fill, const MapColor& under) {
+    const auto blend = [&fill](std::uint8_t top, std::uint8_t bottom) {
+        return static_cast<std::uint8_t>((top * fill.a + bottom * (255 - fill.a) + 127) / 255);
+    };
+    return MapColor{blend(fill.r, under.r), blend(fill.g, under.g), blend(fill.b, under.b), 255};
+}
+
 CategoryId dominantCategory(const FolderNode& node) {
     CategoryId dominant = CategoryId::Other;
     std::uint64_t best = 0;
@@ -140,7 +163,7 @@ std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles
                                      const MapLabelMeasure& measure) {
     std::vector<MapRect> rects;
     if (node != nullptr) {
-        collectChildRects(*node, rectangles, measure, rects);
+        collectChildRects(*node, -1, rectangles, measure, rects);
     }
     return rects;
 }

@@ -90,14 +90,35 @@ struct MapRect {
     MapLabel label;
     std::string name; // as mapLabelText writes it
     std::string size; // formatted, when the label has a size line
+    int parent = -1;  // the index of the rectangle it lies in, -1 for none
 };
 
 // The rectangles that paint the descendants of `node`, in painting order: the
-// children in stored order, each folder before its subfolders, leaving out a
+// children in stored order, each folder before its subfolders (and each
+// naming its folder's rectangle as its parent), leaving out a
 // rectangle under 2 pixels together with everything inside it. Only the
 // names of rectangles with a label are measured.
 std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles,
                                      const MapLabelMeasure& measure);
+
+// How a rectangle is painted. Rounded corners and an anti-aliased outline
+// cost about a hundred vertices a rectangle, and the map has thousands. On a
+// rectangle under a dozen pixels the 2-pixel rounding cannot be told apart,
+// and a square fill under a square outline takes a dozen. Under 4 pixels
+// either way the outline, a pixel inside each edge, covers nearly all of it,
+// so one rectangle of the two colours mixed stands for both.
+enum class MapShape { Rounded, Square, Outline };
+MapShape mapShapeFor(float width, float height);
+
+// The colour of a rectangle painted as MapShape::Outline: its fill and the
+// outline's colour half and half, as opaque as the fill.
+MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline);
+
+// What `fill` shows as, blended over the opaque colour `under`: opaque. A
+// square rectangle is painted in that colour, its outline first and its fill
+// inside it, which looks as a translucent fill under an outline does, with
+// fewer triangles and nothing to blend.
+MapColor opaqueOver(const MapColor& fill, const MapColor& under);
 
 // Paints the rectangles into the current window's draw list, so the window
 // clips them; those containing the mouse are brightened. The labels stand

@@ -289,6 +289,37 @@ TEST(OverviewTabTest, MapIsDrawnInEachFoldersDominantColourAndLightsUpUnderTheMo
               over(folderFillColor(CategoryId::Media, false), paneBackground));
 }
 
+// The map of a large tree is thousands of small rectangles, and every vertex
+// is paid for again in every frame the window draws.
+TEST(OverviewTabTest, SmallMapRectanglesCostAFewVerticesAndLargeOnesStayRounded) {
+    UiDriver ui;
+    struct Case {
+        float size;
+        int mostVertices;
+        int leastVertices;
+    };
+    for (const Case& c : {Case{3, 4, 4}, Case{8, 16, 5}, Case{11, 16, 5}, Case{40, 200, 17}}) {
+        std::vector<MapRect> rects;
+        for (int i = 0; i < 50; ++i) {
+            const float x = 10 + static_cast<float>(i % 10) * (c.size + 2);
+            const float y = 10 + static_cast<float>(i / 10) * (c.size + 2);
+            rects.push_back(MapRect{x, y, c.size, c.size, CategoryId::Media, MapLabel::None, "", ""});
+        }
+        int vertices = 0;
+        ui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(ui.width(), ui.height()));
+            ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoDecoration);
+            const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+            drawFolderMap(rects, -1, -1, 1);
+            vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
+            ImGui::End();
+        });
+        EXPECT_LE(vertices, 50 * c.mostVertices) << c.size << " pixels";
+        EXPECT_GE(vertices, 50 * c.leastVertices) << c.size << " pixels: each rectangle painted";
+    }
+}
+
 TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
     UiDriver ui;
     AppState app;

@@ -96,4 +96,31 @@ TEST(DriveStatusTest, RealQueryOfTheRootSucceeds) {
     EXPECT_FALSE(queryVolumeSpace("/no/such/folder/anywhere").has_value());
 }
 
+TEST(DriveStatusTest, FiguresLookAlikeWhenTheySameWithTwoDecimalsAndTheShareToATenth) {
+    DriveStatus shown;
+    shown.totalGb = 251.97f;
+    shown.freeGb = 72.83f;
+    shown.usedGb = 179.14f;
+    shown.usedPercent = 71.1f;
+    struct Case {
+        const char* what;
+        void (*change)(DriveStatus&);
+        bool alike;
+    };
+    const Case cases[] = {
+        {"nothing", [](DriveStatus&) {}, true},
+        {"a few kilobytes freed", [](DriveStatus& s) { s.freeGb += 0.000004f; }, true},
+        {"a hundredth of a GB freed", [](DriveStatus& s) { s.freeGb += 0.01f; }, false},
+        {"a hundredth of a GB more used", [](DriveStatus& s) { s.usedGb += 0.01f; }, false},
+        {"another size", [](DriveStatus& s) { s.totalGb = 500; }, false},
+        {"a tenth of a percent more used", [](DriveStatus& s) { s.usedPercent += 0.1f; }, false},
+        {"a hundredth of a percent more used", [](DriveStatus& s) { s.usedPercent += 0.01f; }, true},
+    };
+    for (const Case& c : cases) {
+        DriveStatus now = shown;
+        c.change(now);
+        EXPECT_EQ(driveFiguresLookAlike(shown, now), c.alike) << c.what;
+    }
+}
+
 } // namespace

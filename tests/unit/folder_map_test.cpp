@@ -221,6 +221,39 @@ TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
     }
 }
 
+TEST_F(FolderMapDrawTest, RoundedFromADozenPixelsEachWayAllOutlineUnderFour) {
+    struct Case {
+        float width, height;
+        MapShape shape;
+    };
+    for (const Case c : {Case{2, 2, MapShape::Outline}, Case{3.9f, 400, MapShape::Outline},
+                         Case{400, 3.9f, MapShape::Outline}, Case{4, 4, MapShape::Square},
+                         Case{11.9f, 400, MapShape::Square}, Case{400, 11.9f, MapShape::Square},
+                         Case{12, 12, MapShape::Rounded}, Case{400, 300, MapShape::Rounded}}) {
+        EXPECT_EQ(mapShapeFor(c.width, c.height), c.shape) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(FolderMapDrawTest, ARectangleAllOutlineMixesTheFillAndTheOutlineHalfAndHalf) {
+    EXPECT_EQ(outlineShapeColor(MapColor{200, 100, 51, 180}, MapColor{20, 20, 30, 255}),
+              (MapColor{110, 60, 41, 180}));
+    EXPECT_EQ(outlineShapeColor(MapColor{255, 255, 255, 220}, MapColor{0, 0, 0, 255}),
+              (MapColor{128, 128, 128, 220}));
+}
+
+TEST_F(FolderMapDrawTest, AnOpaqueColourShowsWhatATranslucentFillShowsOverIt) {
+    struct Case {
+        MapColor fill, under, shown;
+    };
+    for (const Case& c : {Case{{63, 191, 140, 180}, {31, 31, 38, 255}, {54, 144, 110, 255}},
+                          Case{{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}},
+                          Case{{255, 255, 255, 0}, {10, 20, 30, 255}, {10, 20, 30, 255}},
+                          Case{{200, 100, 0, 128}, {0, 100, 200, 255}, {100, 100, 100, 255}}}) {
+        EXPECT_EQ(opaqueOver(c.fill, c.under), c.shown)
+            << int(c.fill.r) << "," << int(c.fill.g) << "," << int(c.fill.b) << " over " << int(c.under.r);
+    }
+}
+
 TEST_F(FolderMapDrawTest, LabelNeedsMoreThan60By20AndTheSizeLineMoreThan36HighTimesTheScale) {
     struct Case {
         float width, height, scale;
@@ -313,6 +346,8 @@ TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWith
     EXPECT_EQ(painted[0].size, "1 B");
     EXPECT_EQ(painted[1].x, 1);
     EXPECT_EQ(painted[1].label, MapLabel::None);
+    EXPECT_EQ(painted[0].parent, -1) << "a child of the root lies in no painted rectangle";
+    EXPECT_EQ(painted[1].parent, 0) << "inner lies in outer";
     EXPECT_TRUE(collectMapRects(nullptr, rects, bytes).empty());
 }
 

@@ -54,7 +54,46 @@ TEST(FramePacingTest, OnceSettledTheLoopWaits) {
     EXPECT_GT(frameWait(activity), nanoseconds(0));
 }
 
-TEST(FramePacingTest, ARunningScanIsDrawnAtLeastTenTimesASecond) {
+TEST(FramePacingTest, AGlidingGaugeIsDrawnWhenItNextChangesUnlessSomethingComesFirst) {
+    FrameActivity activity = atRest();
+    activity.animating = true;
+    activity.untilAnimationChanges = 100ms;
+    EXPECT_EQ(frameWait(activity), nanoseconds(100ms));
+    activity.untilRefresh = 40ms;
+    EXPECT_EQ(frameWait(activity), nanoseconds(40ms)) << "the refresh comes first";
+    activity.untilRefresh = 1500ms;
+    activity.sinceInput = 0ms;
+    EXPECT_EQ(frameWait(activity), nanoseconds(0)) << "input is answered at once";
+}
+
+TEST(FramePacingTest, OnlyInputAChangeOfWorkOrNewsOtherThanAScansWakesTheLoopToDraw) {
+    struct Case {
+        Wake wake;
+        bool drawsAtOnce;
+    };
+    const Case cases[] = {
+        {{.input = false, .workChanged = false, .scanning = true}, false},
+        {{.input = true, .workChanged = false, .scanning = true}, true},
+        {{.input = false, .workChanged = true, .scanning = true}, true},
+        {{.input = false, .workChanged = false, .scanning = false}, true},
+        {{.input = true, .workChanged = true, .scanning = false}, true},
+        {{.input = false, .workChanged = false, .scanning = false, .timedOut = true}, false},
+        {{.input = true, .workChanged = false, .scanning = false, .timedOut = true}, true},
+        {{.input = false, .workChanged = true, .scanning = true, .timedOut = true}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wakeDrawsAtOnce(c.wake), c.drawsAtOnce)
+            << "input " << c.wake.input << ", work changed " << c.wake.workChanged << ", scanning "
+            << c.wake.scanning << ", timed out " << c.wake.timedOut;
+    }
+}
+
+TEST(FramePacingTest, ARunningScanIsDrawnAFewTimesASecondAndNoMore) {
+    EXPECT_GE(scanFrameInterval, 200ms) << "a frame costs the walk the CPU it takes";
+    EXPECT_LE(scanFrameInterval, 500ms) << "the counters still move on screen";
+}
+
+TEST(FramePacingTest, ARunningScanIsDrawnEveryScanFrameInterval) {
     FrameActivity activity = atRest();
     activity.scanning = true;
     EXPECT_EQ(frameWait(activity), nanoseconds(scanFrameInterval));

@@ -1,6 +1,7 @@
 #include "tools/memory_panel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -164,6 +165,71 @@ TEST(MemoryPanelTest, TheGaugeComesToRestAfterAFewHundredFrames) {
     EXPECT_EQ(panel.loadPercent, 50u);
     EXPECT_GT(frames, 200);
     EXPECT_LT(frames, 300);
+}
+
+TEST(MemoryPanelTest, AFrameTakesOneStepPerSixtiethOfASecondWhileTheGaugeGlides) {
+    struct Case {
+        bool glidingBefore;
+        float seconds;
+        int steps;
+    };
+    const Case cases[] = {
+        {true, 1.0f / 60, 1}, {true, 0.1f, 6}, {true, 0.001f, 1}, {true, 0, 1},     {true, 10, 60},
+        {false, 0.1f, 1},     {false, 10, 1},  {true, -1, 1},     {true, 0.05f, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(glideSteps(c.glidingBefore, c.seconds), c.steps)
+            << "gliding before " << c.glidingBefore << ", " << c.seconds << " s";
+    }
+}
+
+TEST(MemoryPanelTest, UpdateTakesTheStepsItIsGiven) {
+    MemoryPanel panel;
+    panel.queryMemory = [] { return MemoryStatusQuery{.status = MemoryStatus{16 * gib, 8 * gib, 50}}; };
+    updateMemoryPanel(panel, 3);
+    EXPECT_FLOAT_EQ(panel.smoothedLoad, smoothLoad(smoothLoad(smoothLoad(0, 50), 50), 50));
+}
+
+// Every step of a glide, drawn or not: the gauge is drawn again exactly when
+// what it shows has changed since the last frame drawn, and not otherwise.
+TEST(MemoryPanelTest, TheGlideIsDrawnOnlyWhenTheGaugeChanges) {
+    struct Case {
+        float from;
+        std::uint32_t load;
+    };
+    for (const Case& c : {Case{50, 51}, Case{51, 50}, Case{0, 50}, Case{85.3f, 86}, Case{20, 19}}) {
+        float drawn = c.from;
+        float smoothed = c.from;
+        int frames = 0;
+        int steps = 0;
+        while (!gaugeSettled(smoothed, c.load) && steps < 10000) {
+            const int wait = stepsUntilGaugeChanges(drawn, c.load);
+            ASSERT_GT(wait, 0) << c.from << " towards " << c.load;
+            for (int i = 0; i < wait; ++i) {
+                smoothed = smoothLoad(smoothed, c.load);
+                ++steps;
+                if (i + 1 < wait) {
+                    EXPECT_EQ(oneDecimal(smoothed), oneDecimal(drawn)) << "a change went undrawn";
+                    EXPECT_LT(std::abs(gaugeFillHeight(smoothed) - gaugeFillHeight(drawn)), 0.5f);
+                }
+            }
+            drawn = smoothed;
+            ++frames;
+        }
+        EXPECT_TRUE(gaugeSettled(drawn, c.load)) << "the last frame drawn shows the gauge at rest";
+        EXPECT_EQ(stepsUntilGaugeChanges(drawn, c.load), 0);
+        EXPECT_EQ(untilGaugeChanges(drawn, c.load), std::chrono::nanoseconds(0));
+        if (std::abs(c.from - static_cast<float>(c.load)) <= 1) {
+            EXPECT_LE(frames, 15) << c.from << " towards " << c.load << ": one point moves in a few frames";
+        }
+        EXPECT_LT(frames, steps / 2) << c.from << " towards " << c.load;
+    }
+}
+
+TEST(MemoryPanelTest, AGlidingGaugeIsDrawnAtMostThirtyTimesASecond) {
+    using namespace std::chrono_literals;
+    EXPECT_GE(untilGaugeChanges(0, 100), 33ms) << "every step changes the figure";
+    EXPECT_GE(untilGaugeChanges(50, 51), std::chrono::nanoseconds(1s) / 60 * stepsUntilGaugeChanges(50, 51));
 }
 
 TEST(MemoryPanelTest, TheReleaseIsTheGrowthOfAvailableMemoryAndNeverNegative) {
