@@ -38,7 +38,8 @@ void collectChildRects(const FolderNode& node, int parent, const MapRectangles& 
         rects.push_back(MapRect{
             r.x, r.y, r.width, r.height, dominantCategory(*child), label,
             label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
-            label == MapLabel::NameAndSize ? formatSize(sizeOf(*child, measure.sizes)) : std::string(), parent});
+            label == MapLabel::NameAndSize ? formatSize(sizeOf(*child, measure.sizes)) : std::string(),
+            parent});
         collectChildRects(*child, static_cast<int>(rects.size()) - 1, rectangles, measure, rects);
     }
 }
