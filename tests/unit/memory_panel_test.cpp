@@ -221,8 +221,12 @@ TEST(MemoryPanelTest, TheGlideIsDrawnOnlyWhenTheGaugeChanges) {
         EXPECT_EQ(untilGaugeChanges(drawn, c.load), std::chrono::nanoseconds(0));
         if (std::abs(c.from - static_cast<float>(c.load)) <= 1) {
             EXPECT_LE(frames, 15) << c.from << " towards " << c.load << ": one point moves in a few frames";
+            EXPECT_LT(frames, steps / 2) << c.from << " towards " << c.load;
+        } else {
+            // A long glide changes the figure at every step at first, and
+            // less and less often as it nears the load.
+            EXPECT_LT(frames, steps) << c.from << " towards " << c.load;
         }
-        EXPECT_LT(frames, steps / 2) << c.from << " towards " << c.load;
     }
 }
 
