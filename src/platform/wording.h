@@ -10,6 +10,10 @@
 // The names of the four junk locations, in the order of JunkFolderPaths.
 std::array<const char*, 4> junkLocationNames();
 
+// The label of the category of programs, which names the files each system
+// runs or installs as programs.
+const char* applicationsCategoryLabel();
+
 // The label of the button that opens a folder in the file manager.
 const char* openInFileManagerText();
 

@@ -1,6 +1,7 @@
 #include "scan/scan_records.h"
 
 #include "platform/directory_walk.h"
+#include "platform/wording.h"
 
 #include <utility>
 #include <vector>
@@ -13,7 +14,7 @@ struct CategoryLook {
 };
 
 constexpr std::array<CategoryLook, categoryCount> categoryLooks{{
-    {"Applications (.exe, .dll)", {0.35f, 0.55f, 0.90f, 1.00f}},
+    {nullptr, {0.35f, 0.55f, 0.90f, 1.00f}}, // each system's own label: applicationsCategoryLabel
     {"Media (.mp4, .jpg, .mp3)", {0.25f, 0.75f, 0.55f, 1.00f}},
     {"Documents (.pdf, .docx)", {0.95f, 0.75f, 0.25f, 1.00f}},
     {"Junk Files (.tmp, .log)", {0.90f, 0.35f, 0.30f, 1.00f}},
@@ -28,7 +29,7 @@ const CategoryLook& lookOf(CategoryId category) {
 } // namespace
 
 const char* categoryLabel(CategoryId category) {
-    return lookOf(category).label;
+    return category == CategoryId::Application ? applicationsCategoryLabel() : lookOf(category).label;
 }
 
 Rgba categoryColor(CategoryId category) {

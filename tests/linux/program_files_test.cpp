@@ -115,6 +115,8 @@ TEST(ProgramFilesTest, CategoryTotalsOfASmallSystemTree) {
         EXPECT_EQ(stats.fileCount, row.files) << stats.label;
         EXPECT_EQ(stats.totalSize, row.bytes) << stats.label;
     }
+    EXPECT_EQ(results->categories.at(CategoryId::Application).label, "Applications (.so, .deb)")
+        << "a Linux label for what Linux counts as programs";
 }
 
 } // namespace

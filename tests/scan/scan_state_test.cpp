@@ -1,10 +1,12 @@
+#include "platform/wording.h"
 #include "scan/scan_state.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const char* const expectedLabels[] = {"Applications (.exe, .dll)", "Media (.mp4, .jpg, .mp3)",
+// The first is each system's own.
+const char* const expectedLabels[] = {applicationsCategoryLabel(), "Media (.mp4, .jpg, .mp3)",
                                       "Documents (.pdf, .docx)", "Junk Files (.tmp, .log)", "Other"};
 
 void expectEmptyRows(const std::map<CategoryId, CategoryStats>& rows) {

@@ -6,7 +6,8 @@
 # program's text output, and what follows from each system's listing order:
 # Wine lists a folder sorted by name, Linux file systems in an order of their
 # own, so siblings are compared sorted by name and the large-file entry of the
-# hard-linked file may carry either of its two names.
+# hard-linked file may carry either of its two names; the programs' category
+# has each system's own label.
 # Arguments: quarvel-scan.exe, the Linux quarvel-scan, the Wine prefix.
 set -euo pipefail
 exe=$1
@@ -31,6 +32,7 @@ in_listing_independent_form() {
                                   then .children |= (map(siblings_by_name) | sort_by(.name))
                                   else . end;
            .tree |= siblings_by_name
+           | .categories |= map(if .id == 0 then .label = "each system names its programs" else . end)
            | .largeFiles |= map(if (.path | test("/plain/(same-)?big[.]iso$"))
                                 then .path = "either name of the linked file" else . end)'
 }

@@ -4,6 +4,10 @@ std::array<const char*, 4> junkLocationNames() {
     return {"System Temp Folder", "User Temp Folder", "Thumbnail Cache", "Package Cache"};
 }
 
+const char* applicationsCategoryLabel() {
+    return "Applications (.so, .deb)";
+}
+
 const char* openInFileManagerText() {
     return "Open in File Manager";
 }

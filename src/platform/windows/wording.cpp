@@ -20,6 +20,10 @@ std::array<const char*, 4> junkLocationNames() {
     return {"Windows Temp Folder", "User Temp Folder", "Prefetch Cache", "Windows Update Downloads"};
 }
 
+const char* applicationsCategoryLabel() {
+    return "Applications (.exe, .dll)";
+}
+
 const char* openInFileManagerText() {
     return "Open in Explorer";
 }
