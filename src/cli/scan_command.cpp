@@ -238,8 +238,7 @@ std::string scanReportText(const ScanSnapshot& snapshot, int depth, SizeKind siz
     report += onDisk ? "\nCategories, on disk\n" : "\nCategories\n";
     for (const auto& [id, row] : snapshot.categories) {
         report +=
-            formatted("  %-26s %10s %10llu %s\n", row.label.c_str(),
-                      formatSize(onDisk ? row.allocatedSize : row.totalSize).c_str(),
+            formatted("  %-26s %10s %10llu %s\n", row.label.c_str(), formatSize(sizeOf(row, sizes)).c_str(),
                       static_cast<unsigned long long>(row.fileCount), row.fileCount == 1 ? "file" : "files");
     }
 

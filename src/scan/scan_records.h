@@ -41,6 +41,10 @@ struct LargeFileEntry {
 // in the cloud), which is what deleting them frees.
 enum class SizeKind : std::uint8_t { Apparent, OnDisk };
 
+inline std::uint64_t sizeOf(const CategoryStats& row, SizeKind kind) {
+    return kind == SizeKind::OnDisk ? row.allocatedSize : row.totalSize;
+}
+
 inline std::uint64_t sizeOf(const LargeFileEntry& file, SizeKind kind) {
     return kind == SizeKind::OnDisk ? file.allocatedSize : file.size;
 }

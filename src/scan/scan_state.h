@@ -38,6 +38,11 @@ struct ScanResults {
     // most 100: not always the same files (a sparse file reads large and
     // takes up little).
     std::vector<LargeFileEntry> largeFilesOnDisk;
+
+    // The large files by the figure `kind`.
+    const std::vector<LargeFileEntry>& largeFilesBy(SizeKind kind) const {
+        return kind == SizeKind::OnDisk ? largeFilesOnDisk : largeFiles;
+    }
 };
 
 // Whether a scan keeps each folder's files (their names, sizes and

@@ -160,9 +160,7 @@ class TreeBuilder final : public WalkSink {
         for (const auto& child : folder.children) {
             addTotals(folder, *child);
         }
-        if (!folder.files.empty()) {
-            folder.files.shrink();
-        }
+        folder.files.shrink();
     }
 
     // After the walk: the threads' tallies as one sequential walk would have
@@ -189,14 +187,15 @@ class TreeBuilder final : public WalkSink {
             if (count == LinkedCount::TakenBack) {
                 all.takeBack(file);
                 takenBack[file.folder].push_back(file.place);
-            } else if (file.name.empty()) {
+                return;
+            }
+            all.countFile(*file.folder, file.name, file.size, file.allocated, file.category);
+            if (file.name.empty()) {
                 // A name counted at once, taken back above and counted here
                 // after all: its record stays where it is.
-                all.countFile(*file.folder, file.name, file.size, file.allocated, file.category);
                 auto& places = takenBack[file.folder];
                 places.erase(std::find(places.begin(), places.end(), file.place));
             } else {
-                all.countFile(*file.folder, file.name, file.size, file.allocated, file.category);
                 keepRecord(*file.folder, file.name, file.size, file.allocated, file.category);
                 added.insert(file.folder);
             }
@@ -204,15 +203,11 @@ class TreeBuilder final : public WalkSink {
         // The records added just now went after every one the walk kept, so
         // the places taken back still name the records they named then.
         for (auto& [folder, places] : takenBack) {
-            if (!folder->files.empty()) {
-                folder->files.removeAt(std::move(places));
-                folder->files.shrink();
-            }
+            folder->files.removeAt(std::move(places));
+            folder->files.shrink();
         }
         for (FolderNode* folder : added) {
-            if (!folder->files.empty()) {
-                folder->files.shrink();
-            }
+            folder->files.shrink();
         }
         for (int i = 0; i < categoryCount; ++i) {
             CategoryStats& row = gathered.categories[static_cast<CategoryId>(i)];

@@ -28,6 +28,9 @@ bool hasNothingBelow(const FolderNode& folder) {
     return folder.children.empty() && folder.files.empty();
 }
 
+void listFolderRow(FolderTree& tree, ChildOrders& orders, ChildRef folder, std::size_t parentRow,
+                   ImGuiID parentId, bool openByDefault);
+
 // Lists the rows of what `folder` holds, subfolders and files together,
 // largest first (a folder before a file of the same size), and below each
 // open subfolder its own. Each folder row's tree node id is its name hashed
@@ -48,27 +51,26 @@ void listRows(FolderTree& tree, ChildOrders& orders, ChildRef folder, std::size_
             ++file;
             continue;
         }
-        const ChildRef child = *subfolder++;
-        const ImGuiID id = treeNodeId((*child)->name, folderId);
-        const bool leaf = hasNothingBelow(**child);
-        const bool open = leaf || isTreeNodeOpen(id);
-        tree.rows.push_back(FolderTreeRow{child, noFile, id, folderRow, open});
-        if (open && !leaf) {
-            listRows(tree, orders, child, tree.rows.size() - 1, id);
-        }
+        listFolderRow(tree, orders, *subfolder++, folderRow, folderId, false);
+    }
+}
+
+// Lists a folder's row and, when it is open, the rows below it.
+void listFolderRow(FolderTree& tree, ChildOrders& orders, ChildRef folder, std::size_t parentRow,
+                   ImGuiID parentId, bool openByDefault) {
+    const ImGuiID id = treeNodeId((*folder)->name, parentId);
+    const bool leaf = hasNothingBelow(**folder);
+    const bool open = leaf || isTreeNodeOpen(id, openByDefault);
+    tree.rows.push_back(FolderTreeRow{folder, noFile, id, parentRow, open});
+    if (open && !leaf) {
+        listRows(tree, orders, folder, tree.rows.size() - 1, id);
     }
 }
 
 // The root's row comes first and is open until it is closed.
 void listAllRows(FolderTree& tree, ChildOrders& orders, ChildRef root) {
     tree.rows.clear();
-    const ImGuiID id = treeNodeId((*root)->name, currentTreeRootId());
-    const bool leaf = hasNothingBelow(**root);
-    const bool open = leaf || isTreeNodeOpen(id, true);
-    tree.rows.push_back(FolderTreeRow{root, noFile, id, noParentRow, open});
-    if (open && !leaf) {
-        listRows(tree, orders, root, 0, id);
-    }
+    listFolderRow(tree, orders, root, noParentRow, currentTreeRootId(), true);
     tree.listed = true;
 }
 

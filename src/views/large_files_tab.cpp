@@ -51,13 +51,11 @@ void AppState::drawLargeFilesTab(float width, float height) {
         drawSizeSwitch(views);
         return;
     }
-    const auto shownList = [&]() -> const std::vector<LargeFileEntry>& {
-        return views.sizes == SizeKind::OnDisk ? results->largeFilesOnDisk : results->largeFiles;
-    };
-    ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)", shownList().size());
+    ImGui::TextColored(toImVec4(paneHeadingColor), "LARGE FILES (%zu found, 50 MB+)",
+                       results->largeFilesBy(views.sizes).size());
     // A switch to a list of none shows its line from the next frame on.
     drawSizeSwitch(views);
-    const std::vector<LargeFileEntry>& files = shownList();
+    const std::vector<LargeFileEntry>& files = results->largeFilesBy(views.sizes);
     ImGui::Spacing();
     ImGui::BeginChild("##large", ImVec2(0, tableHeight), ImGuiChildFlags_Borders, 0);
     beginColumns(width);

@@ -115,14 +115,11 @@ void AppState::drawOverviewTab(float width, float height) {
             ImGui::TextWrapped("%s", status.c_str());
             ImGui::PopStyleColor(1);
         }
-        const auto shownSize = [this](const CategoryStats& stats) {
-            return views.sizes == SizeKind::OnDisk ? stats.allocatedSize : stats.totalSize;
-        };
         bool anyFiles = false;
         std::uint64_t scannedBytes = 0;
         for (const auto& [id, stats] : results->categories) {
             anyFiles = anyFiles || stats.fileCount > 0;
-            scannedBytes = addSaturating(scannedBytes, shownSize(stats));
+            scannedBytes = addSaturating(scannedBytes, sizeOf(stats, views.sizes));
         }
         if (anyFiles) {
             ImGui::Spacing();
@@ -138,9 +135,10 @@ void AppState::drawOverviewTab(float width, float height) {
                 ImGui::SameLine(0, -1);
                 ImGui::Text("%s", stats.label.c_str());
                 ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
-                            formatSize(shownSize(stats)).c_str());
+                            formatSize(sizeOf(stats, views.sizes)).c_str());
                 ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
-                ImGui::ProgressBar(categoryShare(shownSize(stats), scannedBytes), ImVec2(-1, scaled(8)), "");
+                ImGui::ProgressBar(categoryShare(sizeOf(stats, views.sizes), scannedBytes),
+                                   ImVec2(-1, scaled(8)), "");
                 ImGui::PopStyleColor(1);
                 ImGui::Spacing();
             }

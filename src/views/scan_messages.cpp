@@ -22,7 +22,7 @@ std::string_view largeFilesHint(bool scanning, const ScanResults& results, SizeK
     if (scanning) {
         return scanningViewText;
     }
-    if (!(sizes == SizeKind::OnDisk ? results.largeFilesOnDisk : results.largeFiles).empty()) {
+    if (!results.largeFilesBy(sizes).empty()) {
         return {};
     }
     return results.root ? noLargeFilesText : largeFilesBeforeScanText;
