@@ -6,11 +6,13 @@
 //   20,000 empty files, one in every tenth folder: what a scan keeps per
 //   folder shows;
 // - with --chain, a chain of 100,000 nested folders, made relative to the
-//   folder above, so that neither recursion nor the length of a path limits it.
+//   folder above, so that neither recursion nor the length of a path limits it;
+// - with --wide, one folder of 1,000,000 empty files: what a scan holds while
+//   it lists one large folder shows.
 // Refuses to write into an existing folder it did not make; a finished tree
 // is left as it is.
 //
-// usage: quarvel-make-tree [--folders | --chain] DIR
+// usage: quarvel-make-tree [--folders | --chain | --wide] DIR
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +37,7 @@ constexpr int heavyFanOut = 10;
 constexpr int heavyFileCount = 20000;
 constexpr std::size_t heavyFileEvery = 10; // one file in every tenth folder
 constexpr int chainDepth = 100000;
+constexpr int wideFileCount = 1000000;
 
 // A fixed-seed generator whose sequence is the same on every platform.
 struct Random {
@@ -199,17 +202,39 @@ int makeChain(const std::string& root) {
     return 0;
 }
 
+int makeWideFolder(const std::string& root) {
+    if (mkdir((root + "/wide").c_str(), 0755) != 0) {
+        std::perror((root + "/wide").c_str());
+        return 1;
+    }
+    const int folder = openFolder(root + "/wide");
+    if (folder < 0) {
+        return 1;
+    }
+    for (int i = 0; i < wideFileCount; ++i) {
+        if (!makeFile(folder, "file" + std::to_string(i) + ".dat", 0)) {
+            std::perror(("make-tree: cannot fill " + root + "/wide").c_str());
+            close(folder);
+            return 1;
+        }
+    }
+    close(folder);
+    std::printf("make-tree: a folder of %d files in %s/wide\n", wideFileCount, root.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    static constexpr char usage[] = "usage: quarvel-make-tree [--folders | --chain] DIR\n";
+    static constexpr char usage[] = "usage: quarvel-make-tree [--folders | --chain | --wide] DIR\n";
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fputs(usage, stdout);
         return 0;
     }
     const std::string mode = argc == 3 ? argv[1] : "";
     // A DIR that looks like an option is a mistake, never a folder to fill.
-    if ((argc != 2 && argc != 3) || (argc == 3 && mode != "--folders" && mode != "--chain") ||
+    if ((argc != 2 && argc != 3) ||
+        (argc == 3 && mode != "--folders" && mode != "--chain" && mode != "--wide") ||
         argv[argc - 1][0] == '-') {
         std::fputs(usage, stderr);
         return 2;
@@ -225,6 +250,7 @@ int main(int argc, char** argv) {
     }
     const int made = mode == "--folders" ? makeFolderHeavyTree(root)
                      : mode == "--chain" ? makeChain(root)
+                     : mode == "--wide"  ? makeWideFolder(root)
                                          : makeMixedTree(root);
     if (made != 0) {
         return made;

@@ -3,12 +3,12 @@
 #include "platform/file_identity.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // One folder's listing at a time, for walks that spread folders over several
 // threads: a folder is opened relative to the folder that listed it, so depth
@@ -76,14 +76,19 @@ class OpenFolder {
     // there, which a walk leaves out on purpose.
     bool onOtherMount() const;
 
-    // Lists the folder's entries in the order the file system gives them
-    // ("." and ".." left out), examining each as EntryKind says. Returns
-    // false when part of what the folder holds could not be read: the listing
-    // failed part way (what came before is kept), or an entry could not be
-    // examined (it comes as Nothing). Stops early, returning true, once a
-    // stop is requested of `stop`. Only running out of memory
-    // (std::bad_alloc) leaves it. Any thread, one at a time per folder.
-    bool list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const;
+    // Lists the folder's entries ("." and ".." left out), examining each as
+    // EntryKind says and handing it to `take` at once, so that the listing of
+    // a large folder is never held whole and a stop keeps what came before
+    // it. Entries come in the file system's order, batch by batch, each batch
+    // examined in the order that lets the disk read ahead where the system
+    // tells it (inode order on Linux). `take` may move from the entry it is
+    // given. Returns false when part of what the folder holds could not be
+    // read: the listing failed part way (what came before is kept), or an
+    // entry could not be examined (it comes as Nothing). Stops early,
+    // returning true, once a stop is requested of `stop`. What `take` throws,
+    // or running out of memory (std::bad_alloc), leaves it. Any thread, one
+    // at a time per folder.
+    bool list(const std::function<void(FolderEntry&)>& take, const std::stop_token& stop) const;
 
   private:
     struct Handle;

@@ -132,8 +132,8 @@ struct FolderWalk::Shared {
         return std::move(found.front());
     }
 
-    // Opens and lists the folder and tells the sink what it holds; returns
-    // the subfolders to take up in turn.
+    // Opens and lists the folder and tells the sink what it holds as the
+    // listing comes; returns the subfolders to take up in turn.
     std::vector<PendingFolder> list(Lane& lane, PendingFolder& pendingFolder, const std::stop_token& stop) {
         FolderNode& node = *pendingFolder.node;
         auto folder = std::make_shared<OpenFolder>(pendingFolder.parent
@@ -142,22 +142,15 @@ struct FolderWalk::Shared {
         pendingFolder.parent.reset();
         std::vector<PendingFolder> found;
         if (!folder->isOpen()) {
-            sink.folderListed(lane.number, node, 0,
+            sink.folderListed(lane.number, node,
                               folder->onOtherMount() ? FolderReading::OtherMount
                               : folder->unreadable() ? FolderReading::InPart
                                                      : FolderReading::Whole);
             return found;
         }
-        std::vector<FolderEntry> entries;
-        const bool complete = folder->list(entries, stop);
-        const auto subfolders = static_cast<std::size_t>(
-            std::count_if(entries.begin(), entries.end(),
-                          [](const FolderEntry& entry) { return entry.kind == EntryKind::Folder; }));
-        sink.folderListed(lane.number, node, subfolders,
-                          complete ? FolderReading::Whole : FolderReading::InPart);
+        std::uint32_t position = 0;
         std::uint32_t foldersBefore = 0;
-        for (std::size_t i = 0; i < entries.size() && !stop.stop_requested(); ++i) {
-            FolderEntry& entry = entries[i];
+        const auto take = [&](FolderEntry& entry) {
             // Counted per thread, so that progress moves on every hundredth
             // entry some thread examines, folders included (a tree of
             // folders alone shows its progress too).
@@ -174,9 +167,12 @@ struct FolderWalk::Shared {
                     found.push_back({&child, std::move(entry.name), folder, nullptr});
                 }
             } else if (entry.kind == EntryKind::File) {
-                sink.fileFound(lane.number, node, {entry, static_cast<std::uint32_t>(i), foldersBefore});
+                sink.fileFound(lane.number, node, {entry, position, foldersBefore});
             }
-        }
+            ++position;
+        };
+        const bool complete = folder->list(take, stop);
+        sink.folderListed(lane.number, node, complete ? FolderReading::Whole : FolderReading::InPart);
         return found;
     }
 

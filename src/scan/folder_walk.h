@@ -3,7 +3,6 @@
 #include "platform/directory_walk.h"
 #include "scan/scan_records.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -21,7 +20,7 @@ enum class FolderReading {
 // A regular file of a folder's listing.
 struct FoundFile {
     const FolderEntry& entry;    // of kind File
-    std::uint32_t position;      // in its folder's listing
+    std::uint32_t position;      // in the order its folder's entries came
     std::uint32_t foldersBefore; // folderFound events of its folder before it
 };
 
@@ -33,30 +32,31 @@ struct FoundFile {
 // from the others without locks.
 //
 // The events of a folder F, in this order:
-//   1. folderListed(F, subfolders, reading): once F was opened and listed,
-//      or could not be, or was left unopened; `subfolders` counts the
-//      listing's folders, for a sink that makes room for them.
-//   2. For each entry of that listing, in the listing's order, on the same lane:
+//   1. For each entry of F's listing, as the listing comes, on the lane that
+//      took F up:
 //      - progressDue(F, name) first, on the first entry a lane examines and
 //        on every hundredth after it (folders and other entries included);
 //      - folderFound(F, name, ...) for a folder, which returns the sink's
 //        record of it; every event of that subfolder comes after;
 //      - fileFound(F, ...) for a regular file; other entries give no event.
+//   2. folderListed(F, reading), on the same lane: once F's listing is over
+//      or was cut short by a stop, or F could not be opened or was left
+//      unopened.
 //   3. folderFinished(F): once F's listing is over and every subfolder it
 //      found is finished; after the folderFinished of each of them that was
-//      listed, on whichever lane finished the last.
+//      taken up, on whichever lane finished the last.
 // A walk that ends early (stopped, or failed) leaves the folders not taken up
 // yet without events of their own: they count as finished at once. A folder
 // taken up always comes to step 3, the root included, even when its listing
-// was cut short or an event for it threw (without step 1, when opening it
-// threw); all of that before run returns.
+// was cut short or an event for it threw (without step 2 when something
+// threw); all of that before run returns. A folder's entries are never held
+// whole: a stop keeps what the sink was told of.
 //
 // Any call but folderFinished may throw (running out of memory, say): the
 // walk then ends early as if stopped, and failure() says why.
 class WalkSink {
   public:
-    virtual void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
-                              FolderReading reading) = 0;
+    virtual void folderListed(unsigned lane, FolderNode& folder, FolderReading reading) = 0;
     virtual void progressDue(unsigned lane, FolderNode& folder, std::string_view name) = 0;
     // The sink's record of a folder: the walk never looks inside one, it only
     // hands it back. Only a folder of kind Folder is listed in turn.

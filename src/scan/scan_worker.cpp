@@ -113,14 +113,14 @@ class TreeBuilder final : public WalkSink {
     TreeBuilder(ScanState& state, unsigned lanes, FileRecords files)
         : state(state), keepFiles(files == FileRecords::Kept), tallies(std::max(lanes, 1u)) {}
 
-    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders,
-                      FolderReading reading) override {
+    void folderListed(unsigned lane, FolderNode& folder, FolderReading reading) override {
         folder.unreadable = reading == FolderReading::InPart;
         tallies[lane].unreadableFolders += folder.unreadable ? 1 : 0;
         if (reading == FolderReading::OtherMount) {
             folder.kind = FolderKind::OtherFileSystem;
         }
-        folder.children.reserve(subfolders);
+        // Grown as the listing came: room for more is of no use now.
+        folder.children.shrink_to_fit();
     }
 
     void progressDue(unsigned lane, FolderNode& folder, std::string_view name) override {

@@ -25,12 +25,12 @@ namespace {
 
 // What the sink saw of one folder.
 struct Seen {
+    bool takenUp = false; // by its first event, an entry's or folderListed
     int listed = 0;
     int finished = 0;
-    int lane = -1;        // of its listing, and of every entry after it
+    int lane = -1;        // of its listing, and of every entry in it
     int foldersFound = 0; // folderFound events so far
     bool entered = false; // as folderFound said
-    std::size_t subfolders = 0;
     std::vector<FolderNode*> children;
 };
 
@@ -47,34 +47,35 @@ class RecordingSink : public WalkSink {
     }
 
     // Recorded before it may throw: the folder is taken up either way.
-    void folderListed(unsigned lane, FolderNode& folder, std::size_t subfolders, FolderReading) override {
+    void folderListed(unsigned lane, FolderNode& folder, FolderReading) override {
         {
             std::lock_guard lock(mutex);
+            expectInListing(lane, folder);
             Seen& s = seen[&folder];
-            expect(lane < lanes, "lane out of range");
-            expect(s.entered, "a folder listed that was not to be entered");
             expect(s.listed++ == 0, "listed twice");
-            s.lane = static_cast<int>(lane);
-            s.subfolders = subfolders;
         }
         maybeThrow();
     }
 
     void progressDue(unsigned lane, FolderNode& folder, std::string_view) override {
+        {
+            std::lock_guard lock(mutex);
+            expectInListing(lane, folder);
+            ++progressCalls;
+        }
         maybeThrow();
-        std::lock_guard lock(mutex);
-        expectInListing(lane, folder);
-        ++progressCalls;
     }
 
     FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name,
                             FolderKind kind) override {
+        {
+            std::lock_guard lock(mutex);
+            expectInListing(lane, folder);
+        }
         maybeThrow();
         std::lock_guard lock(mutex);
-        expectInListing(lane, folder);
         Seen& s = seen[&folder];
-        expect(static_cast<std::size_t>(s.foldersFound++) < s.subfolders,
-               "more folders than folderListed said");
+        ++s.foldersFound;
         FolderNode& child = nodes.emplace_back();
         child.name = name;
         child.parent = &folder;
@@ -84,12 +85,18 @@ class RecordingSink : public WalkSink {
     }
 
     void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) override {
+        {
+            std::lock_guard lock(mutex);
+            expectInListing(lane, folder);
+            expect(file.entry.kind == EntryKind::File, "a file event for another kind");
+            expect(static_cast<int>(file.foldersBefore) == seen[&folder].foldersFound, "foldersBefore");
+        }
         maybeThrow();
         std::lock_guard lock(mutex);
-        expectInListing(lane, folder);
-        expect(file.entry.kind == EntryKind::File, "a file event for another kind");
-        expect(static_cast<int>(file.foldersBefore) == seen[&folder].foldersFound, "foldersBefore");
         ++files;
+        if (stopAtFile != 0 && files == stopAtFile) {
+            stopSource.request_stop();
+        }
     }
 
     void folderFinished(FolderNode& folder) noexcept override {
@@ -98,15 +105,16 @@ class RecordingSink : public WalkSink {
         expect(s.finished++ == 0, "finished twice");
         for (FolderNode* child : s.children) {
             const Seen& c = seen[child];
-            expect(c.listed == c.finished, "finished before a subfolder it listed");
+            expect(!c.takenUp || c.finished == 1, "finished before a subfolder it took up");
         }
     }
 
     // After the walk: every folder taken up came to its end, and only those.
-    void expectEveryListedFolderFinished() {
+    void expectEveryTakenUpFolderFinished() {
         for (const auto& [folder, s] : seen) {
-            expect(s.listed == s.finished, "listed " + std::to_string(s.listed) + ", finished " +
-                                               std::to_string(s.finished) + ": " + folder->name);
+            expect(static_cast<int>(s.takenUp) == s.finished, "taken up " + std::to_string(s.takenUp) +
+                                                                  ", finished " + std::to_string(s.finished) +
+                                                                  ": " + folder->name);
         }
     }
 
@@ -116,6 +124,20 @@ class RecordingSink : public WalkSink {
             listed += s.listed;
         }
         return listed;
+    }
+
+    int takenUpFolders() const {
+        int takenUp = 0;
+        for (const auto& [folder, s] : seen) {
+            takenUp += s.takenUp ? 1 : 0;
+        }
+        return takenUp;
+    }
+
+    // Asks `stop` for a stop from inside the walk, on its `n`th file.
+    void stopAtFileNumber(int n, std::stop_source stop) {
+        stopAtFile = n;
+        stopSource = std::move(stop);
     }
 
     // Throws `thrower()` at the `n`th event that may throw, counted over every thread.
@@ -135,9 +157,16 @@ class RecordingSink : public WalkSink {
         }
     }
 
+    // Every event of a listing: the first takes the folder up on its lane.
     void expectInListing(unsigned lane, FolderNode& folder) {
-        const Seen& s = seen[&folder];
-        expect(s.listed == 1 && s.finished == 0, "an entry outside its folder's listing");
+        Seen& s = seen[&folder];
+        expect(lane < lanes, "lane out of range");
+        if (!s.takenUp) {
+            expect(s.entered, "a folder listed that was not to be entered");
+            s.takenUp = true;
+            s.lane = static_cast<int>(lane);
+        }
+        expect(s.listed == 0 && s.finished == 0, "an event after its folder's listing");
         expect(s.lane == static_cast<int>(lane), "an entry on another lane than its listing");
     }
 
@@ -154,6 +183,8 @@ class RecordingSink : public WalkSink {
     std::ostringstream log;
     std::atomic<int> throwCountdown{0};
     std::function<void()> throwNow;
+    int stopAtFile = 0;
+    std::stop_source stopSource{std::nostopstate};
 };
 
 // Six folders of three subfolders each, with files on every level, a link to
@@ -184,7 +215,7 @@ TEST(FolderWalkTest, EventsComeInTheOrderTheContractSaysOnOneThreadAndOnSeveral)
         FolderWalk walk(sink, tree.path(), sink.makeRoot());
         walk.run(threads, {});
 
-        sink.expectEveryListedFolderFinished();
+        sink.expectEveryTakenUpFolderFinished();
         EXPECT_EQ(sink.faults(), "") << threads;
         EXPECT_EQ(sink.listedFolders(), foldersInTree) << threads;
         EXPECT_EQ(sink.files, filesInTree) << threads;
@@ -205,6 +236,33 @@ TEST(FolderWalkTest, AStopAskedBeforeTheWalkTakesUpNothing) {
     EXPECT_EQ(sink.listedFolders(), 0);
     EXPECT_EQ(sink.files, 0);
     EXPECT_EQ(walk.failure(), nullptr);
+}
+
+// A large folder is told to the sink as its listing comes, batch by batch,
+// so a stop asked in the middle of it keeps exactly what was told, and the
+// folder still comes to its end.
+TEST(FolderWalkTest, AStopInsideALargeFolderKeepsEveryFileToldBeforeIt) {
+    FixtureTree tree;
+    constexpr int filesInFolder = 3000; // several of the listing's batches
+    for (int file = 0; file < filesInFolder; ++file) {
+        tree.file("big/file-with-a-longer-name-" + std::to_string(file), 1);
+    }
+    for (const unsigned threads : {1u, 2u}) {
+        for (const int stopAt : {1, 1500, filesInFolder - 1}) {
+            SCOPED_TRACE(testing::Message() << "stop at file " << stopAt << " on " << threads << " threads");
+            RecordingSink sink(threads);
+            std::stop_source stop;
+            sink.stopAtFileNumber(stopAt, stop);
+            FolderWalk walk(sink, tree.path(), sink.makeRoot());
+            walk.run(threads, stop.get_token());
+
+            sink.expectEveryTakenUpFolderFinished();
+            EXPECT_EQ(sink.faults(), "");
+            EXPECT_EQ(sink.files, stopAt);
+            EXPECT_EQ(sink.listedFolders(), 2); // the root and the large folder, cut short
+            EXPECT_EQ(walk.failure(), nullptr);
+        }
+    }
 }
 
 template <typename Exception> bool holds(const std::exception_ptr& failure) {
@@ -245,11 +303,11 @@ TEST(FolderWalkFailureRaceTest, AThrowOnAnyThreadEndsTheWalkWithEveryTakenUpFold
                 FolderWalk walk(sink, tree.path(), sink.makeRoot());
                 walk.run(threads, {});
 
-                sink.expectEveryListedFolderFinished();
+                sink.expectEveryTakenUpFolderFinished();
                 EXPECT_EQ(sink.faults(), "");
                 ASSERT_NE(walk.failure(), nullptr);
                 EXPECT_TRUE(kind.isIt(walk.failure()));
-                EXPECT_GE(sink.listedFolders(), 1);
+                EXPECT_GE(sink.takenUpFolders(), 1);
                 EXPECT_LT(sink.files, filesInTree);
             }
         }

@@ -3,6 +3,7 @@
 #include "platform/linux/mount_identity.h"
 #include "platform/linux/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <dirent.h>
@@ -10,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,9 +151,12 @@ bool OpenFolder::onOtherMount() const {
     return handle && handle->otherMount;
 }
 
-bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {
+bool OpenFolder::list(const std::function<void(FolderEntry&)>& take, const std::stop_token& stop) const {
     // Left uninitialised: only the part getdents64 fills is ever touched.
     const std::unique_ptr<char[]> batch(new char[listingBatchSize]);
+    std::vector<const dirent64*> records;
+    std::vector<std::size_t> inodeOrder;
+    std::vector<FolderEntry> entries;
     bool complete = true;
     for (;;) {
         const ssize_t got = ::getdents64(handle->folder.get(), batch.get(), listingBatchSize);
@@ -160,19 +166,35 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& 
         if (got <= 0) {
             return complete && got == 0;
         }
+        records.clear();
         for (ssize_t offset = 0; offset < got;) {
-            const auto& record = *reinterpret_cast<const dirent64*>(batch.get() + offset);
-            offset += record.d_reclen;
-            const std::string_view name = record.d_name;
-            if (name == "." || name == "..") {
-                continue;
+            const auto* record = reinterpret_cast<const dirent64*>(batch.get() + offset);
+            offset += record->d_reclen;
+            const std::string_view name = record->d_name;
+            if (name != "." && name != "..") {
+                records.push_back(record);
             }
+        }
+        // Inodes lie on the disk roughly in number order: examined that way,
+        // a folder whose inodes are not in memory yet is read mostly forwards.
+        // The entries still go on in the listing's order.
+        inodeOrder.resize(records.size());
+        std::iota(inodeOrder.begin(), inodeOrder.end(), std::size_t{0});
+        std::sort(inodeOrder.begin(), inodeOrder.end(),
+                  [&](std::size_t a, std::size_t b) { return records[a]->d_ino < records[b]->d_ino; });
+        entries.assign(records.size(), FolderEntry{});
+        for (const std::size_t i : inodeOrder) {
+            if (stop.stop_requested()) {
+                break;
+            }
+            complete = handle->examine(*records[i], entries[i]) && complete;
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
             if (stop.stop_requested()) {
                 return complete;
             }
-            FolderEntry& entry = entries.emplace_back();
-            entry.name = name;
-            complete = handle->examine(record, entry) && complete;
+            entries[i].name = records[i]->d_name;
+            take(entries[i]);
         }
     }
 }

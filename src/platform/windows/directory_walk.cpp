@@ -97,10 +97,10 @@ bool OpenFolder::onOtherMount() const {
     return false;
 }
 
-bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& stop) const {
+bool OpenFolder::list(const std::function<void(FolderEntry&)>& take, const std::stop_token& stop) const {
     ListedEntry listed;
     while (!stop.stop_requested() && handle->listing.next(listed)) {
-        FolderEntry& entry = entries.emplace_back();
+        FolderEntry entry;
         entry.name = toUtf8(listed.name);
         switch (walkRoleOf(listed.attributes)) {
         case WalkRole::File:
@@ -129,6 +129,7 @@ bool OpenFolder::list(std::vector<FolderEntry>& entries, const std::stop_token& 
             }
             break;
         }
+        take(entry);
     }
     return !handle->listing.failed();
 }

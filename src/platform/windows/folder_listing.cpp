@@ -1,7 +1,6 @@
 #include "platform/windows/folder_listing.h"
 
 #include <cstddef>
-#include <cstring>
 #include <windows.h>
 
 namespace {
@@ -43,43 +42,39 @@ FolderListing::FolderListing(const std::wstring& path, AtLink atLink, Keep keep,
         openError_ = GetLastError();
         return;
     }
-    read(std::move(folder), keep);
+    open(std::move(folder), keep);
 }
 
 FolderListing::FolderListing(UniqueHandle folder, Keep keep) {
     if (folder) {
-        read(std::move(folder), keep);
+        open(std::move(folder), keep);
     }
 }
 
-void FolderListing::read(UniqueHandle folder, Keep keep) {
+void FolderListing::open(UniqueHandle folder, Keep keep) {
     opened_ = true;
     identity_ = identityOfOpen(folder.get());
-    std::vector<char> batch(batchSize);
-    for (;;) {
-        if (GetFileInformationByHandleEx(folder.get(), FileIdBothDirectoryInfo, batch.data(), batchSize) ==
-            0) {
-            failed_ = GetLastError() != ERROR_NO_MORE_FILES;
-            break;
-        }
-        for (std::size_t offset = 0;;) {
-            const auto& record = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(batch.data() + offset);
-            const std::size_t used = offsetof(FILE_ID_BOTH_DIR_INFO, FileName) + record.FileNameLength;
-            const std::size_t length = (used + 7) & ~std::size_t{7}; // keeps the next record aligned
-            const std::size_t at = records_.size();
-            records_.resize(at + length);
-            std::memcpy(records_.data() + at, &record, used);
-            reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(records_.data() + at)->NextEntryOffset =
-                static_cast<DWORD>(length);
-            if (record.NextEntryOffset == 0) {
-                break;
-            }
-            offset += record.NextEntryOffset;
-        }
+    folder_ = std::move(folder);
+    hold_ = keep == Keep::Held;
+    ended_ = false;
+}
+
+bool FolderListing::readBatch() {
+    if (ended_) {
+        return false;
     }
-    if (keep == Keep::Held) {
-        held_ = std::move(folder);
+    batch_.resize(batchSize);
+    if (GetFileInformationByHandleEx(folder_.get(), FileIdBothDirectoryInfo, batch_.data(), batchSize) != 0) {
+        next_ = 0;
+        return true;
     }
+    failed_ = GetLastError() != ERROR_NO_MORE_FILES;
+    ended_ = true;
+    batch_ = {};
+    if (!hold_) {
+        folder_ = UniqueHandle();
+    }
+    return false;
 }
 
 bool FolderListing::accessDenied() const {
@@ -87,9 +82,12 @@ bool FolderListing::accessDenied() const {
 }
 
 bool FolderListing::next(ListedEntry& entry) {
-    while (next_ < records_.size()) {
-        const auto& record = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(records_.data() + next_);
-        next_ += record.NextEntryOffset;
+    for (;;) {
+        if (next_ == usedUp && !readBatch()) {
+            return false;
+        }
+        const auto& record = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(batch_.data() + next_);
+        next_ = record.NextEntryOffset == 0 ? usedUp : next_ + record.NextEntryOffset;
         const std::wstring_view name(record.FileName, record.FileNameLength / sizeof(wchar_t));
         if (name == L"." || name == L"..") {
             continue;
@@ -111,7 +109,6 @@ bool FolderListing::next(ListedEntry& entry) {
         entry.fileId = static_cast<std::uint64_t>(record.FileId.QuadPart);
         return true;
     }
-    return false;
 }
 
 std::optional<FileIdentity> identityOfOpen(HANDLE handle) {

@@ -4,6 +4,7 @@
 #include "platform/windows/reparse_rules.h"
 #include "platform/windows/unique_handle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ struct FileTimes {
 
 // One entry of a folder as its listing reports it.
 struct ListedEntry {
-    std::wstring_view name; // exactly as listed, valid while the listing lives
+    std::wstring_view name; // exactly as listed, valid until the listing reads its next entry
     ListedAttributes attributes;
     std::uint64_t size = 0;      // the listing's end-of-file figure; 0 for folders
     std::uint64_t allocated = 0; // what it takes up on the disk; 0 for folders
@@ -29,8 +30,10 @@ struct ListedEntry {
     FileTimes times;
 };
 
-// The whole listing of one folder, read when it is made (FileIdBothDirectoryInfo
-// in large batches), so no handle stays open while the caller goes deeper.
+// The listing of one folder, read in large batches (FileIdBothDirectoryInfo)
+// as the caller goes through it, so a large folder is never held whole. The
+// folder stays open only until its last entry has been read, unless it is
+// held (Keep::Held).
 class FolderListing {
   public:
     // Whether the folder's own place may be a link that is followed: the
@@ -58,7 +61,8 @@ class FolderListing {
     unsigned long openError() const { return openError_; }
     // The folder could not be opened because access was denied.
     bool accessDenied() const;
-    // The listing stopped part way for another reason than its end.
+    // The listing stopped part way for another reason than its end; known
+    // once next() has returned false.
     bool failed() const { return failed_; }
     // The volume and file number of the folder itself, when it opened.
     const std::optional<FileIdentity>& identity() const { return identity_; }
@@ -67,11 +71,17 @@ class FolderListing {
     bool next(ListedEntry& entry);
 
   private:
-    void read(UniqueHandle folder, Keep keep);
+    void open(UniqueHandle folder, Keep keep);
+    // Reads the next batch; false at the end of the listing or on failure.
+    bool readBatch();
 
-    UniqueHandle held_;
-    std::vector<char> records_; // FILE_ID_BOTH_DIR_INFO records, each NextEntryOffset bytes long
-    std::size_t next_ = 0;
+    static constexpr std::size_t usedUp = static_cast<std::size_t>(-1);
+
+    UniqueHandle folder_; // open until the listing ends, unless held
+    bool hold_ = false;
+    bool ended_ = true;         // no more to read: the end, a failure, or never opened
+    std::vector<char> batch_;   // FILE_ID_BOTH_DIR_INFO records as the system wrote them
+    std::size_t next_ = usedUp; // offset of the next record in the batch
     std::optional<FileIdentity> identity_;
     bool opened_ = false;
     unsigned long openError_ = 0;

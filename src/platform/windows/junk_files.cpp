@@ -379,10 +379,6 @@ std::optional<Level> enterFolder(Walk& walk, const std::wstring& path, const Lis
         ++kept.special; // another volume is not the location's to empty
         return std::nullopt;
     }
-    if (level.listing.failed()) {
-        ++kept.unreadable; // what was not listed stays, whatever it is
-        level.allGone = false;
-    }
     return level;
 }
 
@@ -446,18 +442,19 @@ void walkLocation(Walk& walk, FolderListing top, std::wstring path) {
         return;
     }
     walk.volume = top.identity()->device;
-    Level level{.listing = std::move(top), .path = std::move(path)};
-    if (level.listing.failed()) {
-        ++walk.contents.kept.unreadable;
-        walk.complete = false;
-    }
-    walk.levels.push_back(std::move(level));
+    walk.levels.push_back({.listing = std::move(top), .path = std::move(path)});
     ListedEntry entry;
     while (!walk.stop.stop_requested()) {
         Level& current = walk.levels.back();
         if (current.listing.next(entry)) {
             visitEntry(walk, entry);
             continue;
+        }
+        // The listing is read as it goes, so a failure shows only at its end.
+        if (current.listing.failed()) {
+            ++walk.contents.kept.unreadable; // what was not listed stays, whatever it is
+            current.allGone = false;
+            walk.complete = walk.complete && walk.levels.size() > 1;
         }
         if (walk.levels.size() == 1) {
             return;
