@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     const bool showingProgress = standardErrorIsTerminal();
     ScanState state;
     // A report names folders, never files: their records would only cost memory.
-    state.startScan(rootPath, options.threads, FileRecords::Dropped);
+    // A report is written once, at the end: no copies of a tree nobody sees.
+    state.startScan(rootPath, options.threads, FileRecords::Dropped, std::chrono::milliseconds{0});
     waitForScan(state, showingProgress, showingProgress ? usedSpaceOf(rootPath) : 0);
 
     const ScanSnapshot snapshot = takeSnapshot(state, rootPath);

@@ -67,6 +67,21 @@ char* FolderFiles::bytes() {
     return reinterpret_cast<char*>(block_.get() + 1);
 }
 
+FolderFiles FolderFiles::copy() const {
+    FolderFiles copied;
+    if (empty()) {
+        return copied;
+    }
+    void* block = std::malloc(sizeof(Header) + block_->used);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    copied.block_.reset(static_cast<Header*>(block));
+    *copied.block_ = Header{block_->count, block_->used, block_->used};
+    std::memcpy(copied.bytes(), bytes(), block_->used);
+    return copied;
+}
+
 std::size_t FolderFiles::count() const {
     return block_ ? block_->count : 0;
 }

@@ -38,6 +38,10 @@ class FolderFiles {
     // Gives back the room kept for records to come.
     void shrink() noexcept;
 
+    // The same records in a block of their own, with no room to spare.
+    // Throws std::bad_alloc when there is no room.
+    FolderFiles copy() const;
+
     std::size_t count() const;
     bool empty() const { return count() == 0; }
 

@@ -85,7 +85,7 @@ struct FolderWalk::Shared {
                 fail(std::current_exception());
             }
             if (folder.node != nullptr) {
-                finishedBelow(folder.above); // left untaken: the walk is ending
+                finishedBelow(lane.number, folder.above); // left untaken: the walk is ending
             }
             std::lock_guard lock(mutex);
             --busy;
@@ -106,11 +106,11 @@ struct FolderWalk::Shared {
                     &lane.unfinished.emplace_back(pendingFolder.node, pendingFolder.above, found.size());
             }
         } catch (...) {
-            finish(*pendingFolder.node, pendingFolder.above); // its subfolders stay empty
+            finish(lane.number, *pendingFolder.node, pendingFolder.above); // its subfolders stay empty
             throw;
         }
         if (found.empty()) {
-            finish(*pendingFolder.node, pendingFolder.above);
+            finish(lane.number, *pendingFolder.node, pendingFolder.above);
             return {};
         }
         for (PendingFolder& subfolder : found) {
@@ -124,7 +124,7 @@ struct FolderWalk::Shared {
                 changed.notify_all();
             } catch (...) {
                 for (std::size_t i = 0; i < found.size(); ++i) {
-                    finishedBelow(unfinished);
+                    finishedBelow(lane.number, unfinished);
                 }
                 throw;
             }
@@ -176,15 +176,15 @@ struct FolderWalk::Shared {
         return found;
     }
 
-    void finish(FolderNode& folder, Unfinished* above) noexcept {
-        sink.folderFinished(folder);
-        finishedBelow(above);
+    void finish(unsigned lane, FolderNode& folder, Unfinished* above) noexcept {
+        sink.folderFinished(lane, folder);
+        finishedBelow(lane, above);
     }
 
     // A subfolder of `above` is finished. Any thread.
-    void finishedBelow(Unfinished* above) noexcept {
+    void finishedBelow(unsigned lane, Unfinished* above) noexcept {
         while (above != nullptr && above->waiting.fetch_sub(1) == 1) {
-            sink.folderFinished(*above->folder);
+            sink.folderFinished(lane, *above->folder);
             above = above->above;
         }
     }
@@ -239,7 +239,7 @@ void FolderWalk::run(unsigned threads, std::stop_token stop) {
     helpers.clear();
     // A walk that ended early leaves folders untaken: they stand empty.
     for (const PendingFolder& folder : walk.pending) {
-        walk.finishedBelow(folder.above);
+        walk.finishedBelow(0, folder.above); // every other lane's thread is joined
     }
     walk.pending.clear();
 }

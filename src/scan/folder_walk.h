@@ -44,7 +44,8 @@ struct FoundFile {
 //      unopened.
 //   3. folderFinished(F): once F's listing is over and every subfolder it
 //      found is finished; after the folderFinished of each of them that was
-//      taken up, on whichever lane finished the last.
+//      taken up, on whichever lane finished the last (after the walk's
+//      threads are joined, on lane 0).
 // A walk that ends early (stopped, or failed) leaves the folders not taken up
 // yet without events of their own: they count as finished at once. A folder
 // taken up always comes to step 3, the root included, even when its listing
@@ -63,7 +64,7 @@ class WalkSink {
     virtual FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name,
                                     FolderKind kind) = 0;
     virtual void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) = 0;
-    virtual void folderFinished(FolderNode& folder) noexcept = 0;
+    virtual void folderFinished(unsigned lane, FolderNode& folder) noexcept = 0;
 
   protected:
     ~WalkSink() = default;

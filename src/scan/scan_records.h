@@ -91,6 +91,10 @@ struct FolderNode {
     // under the one it counts under), when the scan kept them: none for a
     // scan that keeps totals only.
     FolderFiles files;
+    // The scan had not finished this folder when the tree was taken: its
+    // totals hold what had been found below it so far. Only in the trees a
+    // running scan shows; never in the tree it publishes at its end.
+    bool walking = false;
 };
 
 // The path of the entry `name` of `folder`.

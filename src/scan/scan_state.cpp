@@ -18,7 +18,8 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows() {
 
 ScanState::ScanState()
     : release(std::make_shared<BackgroundRelease>()),
-      published(std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0, false, {}})) {}
+      published(
+          std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0, false, {}, false})) {}
 
 ScanState::~ScanState() {
     stopScan();
@@ -33,11 +34,19 @@ void ScanState::publish(std::map<CategoryId, CategoryStats> categories,
                         std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root,
                         std::uint64_t unreadableFolders, bool stopped,
                         std::vector<LargeFileEntry> largeFilesOnDisk) {
+    publishResults(new ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root),
+                                   unreadableFolders, stopped, std::move(largeFilesOnDisk), false});
+}
+
+void ScanState::publishSoFar(std::map<CategoryId, CategoryStats> categories, std::shared_ptr<FolderNode> root,
+                             std::uint64_t unreadableFolders) {
+    publishResults(
+        new ScanResults{0, std::move(categories), {}, std::move(root), unreadableFolders, false, {}, true});
+}
+
+void ScanState::publishResults(ScanResults* results) {
     // Whoever lets go of these last, a view at the end of a frame included,
     // only hands them over: a large tree is freed off the UI thread.
-    auto* results = new ScanResults{
-        0,       std::move(categories),      std::move(largeFiles), std::move(root), unreadableFolders,
-        stopped, std::move(largeFilesOnDisk)};
     std::shared_ptr<const ScanResults> next(
         results, [release = std::weak_ptr<BackgroundRelease>(release)](const ScanResults* gone) {
             if (const auto alive = release.lock()) {
@@ -102,7 +111,8 @@ unsigned defaultScanThreads(const std::string& rootPath) {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-void ScanState::startScan(const std::string& rootPath, unsigned threads, FileRecords files) {
+void ScanState::startScan(const std::string& rootPath, unsigned threads, FileRecords files,
+                          std::chrono::milliseconds liveEvery) {
     if (scanning) {
         return;
     }
@@ -110,7 +120,7 @@ void ScanState::startScan(const std::string& rootPath, unsigned threads, FileRec
     scanning = true;
     try {
         worker = std::jthread(runScan, std::ref(*this), rootPath,
-                              threads > 0 ? threads : defaultScanThreads(rootPath), files);
+                              threads > 0 ? threads : defaultScanThreads(rootPath), files, liveEvery);
     } catch (const std::exception&) {
         scanning = false;
         setStatusText(scanThreadFailedText);

@@ -4,6 +4,7 @@
 #include "scan/scan_records.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,10 @@ struct ScanResults {
     // takes up little).
     std::vector<LargeFileEntry> largeFilesOnDisk;
 
+    // Taken from a scan still running: what it had gathered so far, its
+    // unfinished folders marked `walking`; no large files yet.
+    bool live = false;
+
     // The large files by the figure `kind`.
     const std::vector<LargeFileEntry>& largeFilesBy(SizeKind kind) const {
         return kind == SizeKind::OnDisk ? largeFilesOnDisk : largeFiles;
@@ -49,6 +54,11 @@ struct ScanResults {
 // categories), which the window lists, or only the totals, which are all a
 // report needs and cost memory in proportion to the folders alone.
 enum class FileRecords : bool { Kept, Dropped };
+
+// How often at most a running scan publishes what it has gathered so far,
+// for a window that shows it as it grows; less often when copying a large
+// tree would take more than a small share of the scan's time.
+inline constexpr std::chrono::milliseconds liveResultsInterval{300};
 
 // A scan's progress as one reader sees it, all taken at the same moment.
 struct ScanProgress {
@@ -68,8 +78,9 @@ unsigned defaultScanThreads(const std::string& rootPath);
 std::map<CategoryId, CategoryStats> emptyCategoryRows();
 
 // A scan's control and its published results. The worker fills private
-// copies while it walks and publishes them once, at the end; during a walk
-// only the progress moves. The results and the progress each have a lock of
+// copies while it walks and publishes them at the end; during a walk the
+// progress moves and, for a scan asked to show them, copies of what it has
+// gathered so far are published now and then. The results and the progress each have a lock of
 // their own, never held together, and are reached only through the
 // operations below.
 class ScanState {
@@ -88,6 +99,11 @@ class ScanState {
     void publish(std::map<CategoryId, CategoryStats> categories, std::vector<LargeFileEntry> largeFiles,
                  std::shared_ptr<FolderNode> root, std::uint64_t unreadableFolders = 0, bool stopped = false,
                  std::vector<LargeFileEntry> largeFilesOnDisk = {});
+
+    // Any thread. Publishes what a running scan has gathered so far (live
+    // results), under the next generation number.
+    void publishSoFar(std::map<CategoryId, CategoryStats> categories, std::shared_ptr<FolderNode> root,
+                      std::uint64_t unreadableFolders);
 
     // Any thread. The progress, taken in one step under one lock.
     ScanProgress progress() const;
@@ -112,9 +128,12 @@ class ScanState {
 
     // UI thread only. Ignored while a scan runs; otherwise resets the results
     // and starts the worker on `rootPath`, listing folders on `threads`
-    // threads (0: defaultScanThreads). When no thread can be started,
-    // `scanning` stays false and the status text says so.
-    void startScan(const std::string& rootPath, unsigned threads = 0, FileRecords files = FileRecords::Kept);
+    // threads (0: defaultScanThreads), publishing what it has gathered at
+    // most every `liveEvery` while it runs (zero: only at its end). When no
+    // thread can be started, `scanning` stays false and the status text
+    // says so.
+    void startScan(const std::string& rootPath, unsigned threads = 0, FileRecords files = FileRecords::Kept,
+                   std::chrono::milliseconds liveEvery = liveResultsInterval);
     // UI thread only. Asks the worker to stop and returns once it has ended.
     void stopScan();
     // UI thread only. Whether a stop has been asked of the current worker:
@@ -128,6 +147,9 @@ class ScanState {
     void waitForReleases();
 
   private:
+    // Publishes `results`, freed in the background once let go of.
+    void publishResults(ScanResults* results);
+
     // Frees the results published here wherever their last reference goes.
     // Declared first, so it outlives the results held below.
     std::shared_ptr<BackgroundRelease> release;

@@ -8,12 +8,14 @@
 #include "scan/largest_files.h"
 #include "scan/scan_state.h"
 #include "scan/totals.h"
+#include "scan/tree_so_far.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -86,6 +88,16 @@ struct Tally {
         largestOnDisk.offer(size, allocated, category, path);
     }
 
+    // The category rows as this lane has counted them so far, added to `rows`.
+    void addCategoriesTo(std::map<CategoryId, CategoryStats>& rows) const {
+        for (int i = 0; i < categoryCount; ++i) {
+            CategoryStats& row = rows[static_cast<CategoryId>(i)];
+            row.totalSize = addSaturating(row.totalSize, categoryBytes[i]);
+            row.allocatedSize = addSaturating(row.allocatedSize, categoryAllocated[i]);
+            row.fileCount = addSaturating(row.fileCount, categoryFiles[i]);
+        }
+    }
+
     void takeBack(const FileName& file) {
         const auto index = static_cast<std::size_t>(file.category);
         categoryBytes[index] = takeBackSaturating(categoryBytes[index], file.size);
@@ -105,15 +117,29 @@ struct Gathered {
     std::uint64_t unreadableFolders = 0;
 };
 
+// A copy of the tree takes the walk's every thread off its work for as long
+// as it lasts; spaced at least this many times that long apart, copies cost
+// the walk no more than a small share of its time, however large the tree.
+constexpr int copySpacing = 25;
+
 // Builds the scanned tree, its totals, the category rows and the large files
 // from what a FolderWalk finds, and reports the walk's progress into the
 // scan's state. Each lane's tally is its own thread's alone during the walk.
+// Each event holds its lane's lock, so that whoever holds every lane's lock
+// finds the tree and the tallies at rest, between events: that is how a
+// running scan's results are copied, from inside the walk.
 class TreeBuilder final : public WalkSink {
   public:
-    TreeBuilder(ScanState& state, unsigned lanes, FileRecords files)
-        : state(state), keepFiles(files == FileRecords::Kept), tallies(std::max(lanes, 1u)) {}
+    TreeBuilder(ScanState& state, FolderNode& root, unsigned lanes, FileRecords files,
+                std::chrono::milliseconds liveEvery)
+        : state(state), root(root), keepFiles(files == FileRecords::Kept), liveEvery(liveEvery),
+          tallies(std::max(lanes, 1u)), laneLocks(tallies.size()) {
+        root.walking = true;
+        nextCopy = std::chrono::steady_clock::now() + liveEvery;
+    }
 
     void folderListed(unsigned lane, FolderNode& folder, FolderReading reading) override {
+        const std::lock_guard hold(laneLocks[lane]);
         folder.unreadable = reading == FolderReading::InPart;
         tallies[lane].unreadableFolders += folder.unreadable ? 1 : 0;
         if (reading == FolderReading::OtherMount) {
@@ -124,22 +150,28 @@ class TreeBuilder final : public WalkSink {
     }
 
     void progressDue(unsigned lane, FolderNode& folder, std::string_view name) override {
+        const std::lock_guard hold(laneLocks[lane]);
         Tally& tally = tallies[lane];
         state.addProgress(std::exchange(tally.unreportedFiles, 0), std::exchange(tally.unreportedBytes, 0),
                           tally.statusPathOf(folder, name));
+        publishSoFarWhenDue(lane);
         announceNewsNowAndThen();
     }
 
-    FolderNode& folderFound(unsigned, FolderNode& folder, std::string_view name, FolderKind kind) override {
+    FolderNode& folderFound(unsigned lane, FolderNode& folder, std::string_view name,
+                            FolderKind kind) override {
+        const std::lock_guard hold(laneLocks[lane]);
         auto child = std::make_shared<FolderNode>();
         child->name = name;
         child->kind = kind;
+        child->walking = kind == FolderKind::Folder; // until the walk finishes it
         child->parent = &folder;
         folder.children.push_back(child);
         return *child;
     }
 
     void fileFound(unsigned lane, FolderNode& folder, const FoundFile& file) override {
+        const std::lock_guard hold(laneLocks[lane]);
         const FolderEntry& entry = file.entry;
         const CategoryId category = classifyFile(entry.name, entry.executable, programs);
         Tally& tally = tallies[lane];
@@ -156,11 +188,15 @@ class TreeBuilder final : public WalkSink {
         keepRecord(folder, entry.name, entry.size, entry.allocated, category);
     }
 
-    void folderFinished(FolderNode& folder) noexcept override {
+    // Waiting for a lock cannot fail here: the locks are the process's own,
+    // each taken by one thread at a time and never twice by the same.
+    void folderFinished(unsigned lane, FolderNode& folder) noexcept override {
+        const std::lock_guard hold(laneLocks[lane]);
         for (const auto& child : folder.children) {
             addTotals(folder, *child);
         }
         folder.files.shrink();
+        folder.walking = false;
     }
 
     // After the walk: the threads' tallies as one sequential walk would have
@@ -221,6 +257,44 @@ class TreeBuilder final : public WalkSink {
     }
 
   private:
+    // On a lane holding its own lock: once the time has come, and no other
+    // lane is at it, copies the tree and the category rows as they stand
+    // and publishes them. A copy there is no memory for is left out; the
+    // walk goes on.
+    void publishSoFarWhenDue(unsigned lane) {
+        const auto started = std::chrono::steady_clock::now();
+        if (liveEvery.count() == 0 || started < nextCopy.load() || copying.exchange(true)) {
+            return;
+        }
+        std::shared_ptr<FolderNode> tree;
+        std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
+        std::uint64_t unreadableFolders = 0;
+        {
+            std::vector<std::unique_lock<std::mutex>> others;
+            others.reserve(laneLocks.size());
+            for (std::size_t other = 0; other < laneLocks.size(); ++other) {
+                if (other != lane) {
+                    others.emplace_back(laneLocks[other]);
+                }
+            }
+            try {
+                tree = copyTreeSoFar(root, keepFiles ? FileRecords::Kept : FileRecords::Dropped);
+                for (const Tally& tally : tallies) {
+                    tally.addCategoriesTo(categories);
+                    unreadableFolders += tally.unreadableFolders;
+                }
+            } catch (const std::bad_alloc&) {
+                tree.reset();
+            }
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        nextCopy = started + std::max<std::chrono::steady_clock::duration>(liveEvery, copySpacing * took);
+        copying = false;
+        if (tree) {
+            state.publishSoFar(std::move(categories), std::move(tree), unreadableFolders);
+        }
+    }
+
     // Where a record of a file of `folder` would go if it were kept now.
     static std::uint32_t placeFor(const FolderNode& folder) {
         return static_cast<std::uint32_t>(folder.files.count());
@@ -249,9 +323,14 @@ class TreeBuilder final : public WalkSink {
     }
 
     ScanState& state;
+    FolderNode& root;
     const bool keepFiles;
+    const std::chrono::milliseconds liveEvery; // zero: no copies while the walk runs
     const ProgramFileRules programs = programFileRules();
-    std::vector<Tally> tallies; // one per lane
+    std::vector<Tally> tallies;        // one per lane
+    std::vector<std::mutex> laneLocks; // one per lane
+    std::atomic<bool> copying{false};
+    std::atomic<std::chrono::steady_clock::time_point> nextCopy;
     HardLinks hardLinks;
     std::atomic<std::chrono::steady_clock::rep> lastNews{0};
 };
@@ -269,7 +348,7 @@ std::string_view failureText(const std::exception_ptr& failure) {
 } // namespace
 
 void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, unsigned threads,
-             FileRecords files) noexcept {
+             FileRecords files, std::chrono::milliseconds liveEvery) noexcept {
     std::exception_ptr failure;
     // Taken as the walk ends: a stop asked later finds the results already whole.
     bool stopped = false;
@@ -277,11 +356,14 @@ void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath
         auto root = std::make_shared<FolderNode>();
         root->name = rootPath;
         allowManyOpenFolders();
-        TreeBuilder builder(state, threads, files);
+        TreeBuilder builder(state, *root, threads, files, liveEvery);
         FolderWalk walk(builder, rootPath, *root);
         walk.run(threads, stop);
         stopped = stop.stop_requested();
         failure = walk.failure();
+        if (stopped || failure) {
+            clearWalkingMarks(*root);
+        }
         Gathered gathered = builder.gather();
         state.setScannedCounts(root->fileCount, root->totalSize);
         state.publish(std::move(gathered.categories), std::move(gathered.largeFiles), std::move(root),

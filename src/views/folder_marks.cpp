@@ -9,6 +9,9 @@ FolderMark folderMarkOf(const FolderNode& folder) {
     case FolderKind::Folder:
         break;
     }
+    if (folder.walking) {
+        return FolderMark::Scanning;
+    }
     if (!folder.unreadable) {
         return FolderMark::None;
     }
@@ -25,6 +28,8 @@ FolderMarkWords markWords(FolderMark mark) {
         return {"(unreadable)", "This folder could not be read: it counts 0 B"};
     case FolderMark::ReadInPart:
         return {"(read in part)", "Part of this folder could not be read; its size leaves that part out"};
+    case FolderMark::Scanning:
+        return {"(scanning)", "The scan has not finished this folder yet: its size grows until it does"};
     case FolderMark::None:
         break;
     }

@@ -126,8 +126,7 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
     const OneLine name = oneLine(node->name, treeNameRoom(sizeStart) - markRoom, Keep::Start);
     const bool open = drawTreeNode(row.id, flags, name.shown);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-        views.selectedFolder = node;
-        views.selectedFile = noFile;
+        views.select(node, noFile);
     }
     if (markRoom > 0) {
         // The row spans the pane, so hovering the mark hovers the row too.
@@ -161,8 +160,7 @@ void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
     const OneLine name = oneLine(file.name, treeNameRoom(sizeStart), Keep::Start);
     drawTreeNode(treeNodeId(file.name, folderId), flags, name.shown);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-        views.selectedFolder = folder;
-        views.selectedFile = row.file;
+        views.select(folder, row.file);
     }
     tooltipWhenCut(name, file.name);
     ImGui::SameLine(sizeStart, -1);

@@ -90,7 +90,10 @@ void AppState::drawOverviewTab(float width, float height) {
         if (ImGui::Button("Stop", ImVec2(-1, scaled(28)))) {
             scan.stopScan();
         }
-    } else {
+    }
+    // What a running scan has gathered so far, or what the last one found.
+    std::shared_ptr<const ScanResults> results = views.take(scan);
+    if (!scanRunning) {
         drawScanChoices();
         // A fixed id: the label carries a path, which may hold anything.
         const std::string label = scanButtonLabel(scanRoot, systemDrivePath()) + "###scan";
@@ -101,7 +104,6 @@ void AppState::drawOverviewTab(float width, float height) {
         if (scanRoot != systemDrivePath() && ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s", printable(scanRoot).c_str());
         }
-        const std::shared_ptr<const ScanResults> results = views.take(scan);
         if (const std::string_view note = partialResultsNote(scan.scanning, *results); !note.empty()) {
             drawHintLine(note);
         }
@@ -115,39 +117,39 @@ void AppState::drawOverviewTab(float width, float height) {
             ImGui::TextWrapped("%s", status.c_str());
             ImGui::PopStyleColor(1);
         }
-        bool anyFiles = false;
-        std::uint64_t scannedBytes = 0;
+    }
+    bool anyFiles = false;
+    std::uint64_t scannedBytes = 0;
+    for (const auto& [id, stats] : results->categories) {
+        anyFiles = anyFiles || stats.fileCount > 0;
+        scannedBytes = addSaturating(scannedBytes, sizeOf(stats, views.sizes));
+    }
+    if (anyFiles) {
+        ImGui::Spacing();
+        ImGui::TextColored(toImVec4(paneHeadingColor), "CATEGORY BREAKDOWN");
+        drawSizeSwitch(views);
+        ImGui::Spacing();
         for (const auto& [id, stats] : results->categories) {
-            anyFiles = anyFiles || stats.fileCount > 0;
-            scannedBytes = addSaturating(scannedBytes, sizeOf(stats, views.sizes));
-        }
-        if (anyFiles) {
-            ImGui::Spacing();
-            ImGui::TextColored(toImVec4(paneHeadingColor), "CATEGORY BREAKDOWN");
-            drawSizeSwitch(views);
-            ImGui::Spacing();
-            for (const auto& [id, stats] : results->categories) {
-                if (stats.fileCount == 0) {
-                    continue;
-                }
-                const ImVec4 color = toImVec4(categoryColor(id));
-                ImGui::TextColored(color, "?");
-                ImGui::SameLine(0, -1);
-                ImGui::Text("%s", stats.label.c_str());
-                ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
-                            formatSize(sizeOf(stats, views.sizes)).c_str());
-                ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
-                ImGui::ProgressBar(categoryShare(sizeOf(stats, views.sizes), scannedBytes),
-                                   ImVec2(-1, scaled(8)), "");
-                ImGui::PopStyleColor(1);
-                ImGui::Spacing();
+            if (stats.fileCount == 0) {
+                continue;
             }
+            const ImVec4 color = toImVec4(categoryColor(id));
+            ImGui::TextColored(color, "?");
+            ImGui::SameLine(0, -1);
+            ImGui::Text("%s", stats.label.c_str());
+            ImGui::Text("   %zu files - %s", static_cast<std::size_t>(stats.fileCount),
+                        formatSize(sizeOf(stats, views.sizes)).c_str());
+            ImGui::PushStyleColor(ImGuiCol_PlotHistogram, color);
+            ImGui::ProgressBar(categoryShare(sizeOf(stats, views.sizes), scannedBytes), ImVec2(-1, scaled(8)),
+                               "");
+            ImGui::PopStyleColor(1);
+            ImGui::Spacing();
         }
-        if (results->unreadableFolders > 0) {
-            ImGui::TextColored(toImVec4(hintColor), "%llu %s could not be read",
-                               static_cast<unsigned long long>(results->unreadableFolders),
-                               results->unreadableFolders == 1 ? "folder" : "folders");
-        }
+    }
+    if (results->unreadableFolders > 0) {
+        ImGui::TextColored(toImVec4(hintColor), "%llu %s could not be read",
+                           static_cast<unsigned long long>(results->unreadableFolders),
+                           results->unreadableFolders == 1 ? "folder" : "folders");
     }
     ImGui::EndChild();
 
@@ -155,35 +157,33 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::BeginChild("##right", ImVec2(rightWidth, height - scaled(8)), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER MAP");
     ImGui::Spacing();
-    // Read again: a scan that ended while the left pane was drawn shows its map at once.
-    if (!scan.scanning) {
-        const std::shared_ptr<const ScanResults> results = views.take(scan);
-        const FolderNode* root = results->root.get();
-        if (const std::string_view hint = folderMapHint(root); !hint.empty()) {
-            drawHintLine(hint);
-        } else {
-            const ImVec2 corner = ImGui::GetCursorScreenPos();
-            const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
-            views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders,
-                             MapLabelMeasure{interfaceScale(), textWidth, views.sizes});
-            const ImVec2 mouse = ImGui::GetMousePos();
-            drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
-            if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
-                const FolderMark mark = folderMarkOf(*target);
-                const FolderMarkWords words = markWords(mark);
-                std::string note;
-                if (mark != FolderMark::None) {
-                    note.append("\n").append(words.mark).append(" ").append(words.why);
-                }
-                ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(target->name).c_str(),
-                                  formatSize(sizeOf(*target, views.sizes)).c_str(),
-                                  static_cast<std::size_t>(target->fileCount), note.c_str());
-                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-                    openFolderInExplorer(target->path(), handOffReport());
-                }
+    // Read again: results published while the left pane was drawn show at once.
+    results = views.take(scan);
+    const FolderNode* root = results->root.get();
+    if (const std::string_view hint = folderMapHint(scan.scanning, root); !hint.empty()) {
+        drawHintLine(hint);
+    } else {
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
+        const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
+        views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders,
+                         MapLabelMeasure{interfaceScale(), textWidth, views.sizes});
+        const ImVec2 mouse = ImGui::GetMousePos();
+        drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
+        if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
+            const FolderMark mark = folderMarkOf(*target);
+            const FolderMarkWords words = markWords(mark);
+            std::string note;
+            if (mark != FolderMark::None) {
+                note.append("\n").append(words.mark).append(" ").append(words.why);
             }
-            ImGui::Dummy(area);
+            ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(target->name).c_str(),
+                              formatSize(sizeOf(*target, views.sizes)).c_str(),
+                              static_cast<std::size_t>(target->fileCount), note.c_str());
+            if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+                openFolderInExplorer(target->path(), handOffReport());
+            }
         }
+        ImGui::Dummy(area);
     }
     ImGui::EndChild();
 }

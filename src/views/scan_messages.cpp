@@ -1,21 +1,27 @@
 #include "views/scan_messages.h"
 
 std::string_view folderTreeHint(bool scanning, const FolderNode* root) {
-    if (scanning) {
-        return scanningViewText;
+    if (root == nullptr) {
+        return scanning ? scanningViewText : foldersBeforeScanText;
     }
-    return root == nullptr ? foldersBeforeScanText : std::string_view{};
+    return {};
 }
 
 std::string_view folderTreeNote(const FolderNode& root) {
+    if (root.walking) {
+        return sizesSoFarText;
+    }
     return root.totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
 }
 
-std::string_view folderMapHint(const FolderNode* root) {
+std::string_view folderMapHint(bool scanning, const FolderNode* root) {
     if (root == nullptr) {
-        return mapBeforeScanText;
+        return scanning ? scanningViewText : mapBeforeScanText;
     }
-    return root->totalSize == 0 ? nothingTakesSpaceText : std::string_view{};
+    if (root->totalSize == 0) {
+        return root->walking ? scanningViewText : nothingTakesSpaceText;
+    }
+    return {};
 }
 
 std::string_view largeFilesHint(bool scanning, const ScanResults& results, SizeKind sizes) {

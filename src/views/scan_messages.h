@@ -9,6 +9,8 @@
 
 inline constexpr std::string_view scanningViewText = "Scanning\xE2\x80\xA6";
 inline constexpr std::string_view nothingTakesSpaceText = "Nothing here takes space";
+inline constexpr std::string_view sizesSoFarText =
+    "Scanning\xE2\x80\xA6 sizes so far; folders not finished yet say (scanning)";
 inline constexpr std::string_view partialResultsText = "Stopped: partial results";
 inline constexpr std::string_view foldersBeforeScanText = "Start a scan from the Overview tab first.";
 inline constexpr std::string_view mapBeforeScanText = "Run a scan to see the folder map.";
@@ -17,16 +19,18 @@ inline constexpr std::string_view largeFilesBeforeScanText =
 inline constexpr std::string_view noLargeFilesText = "No files of 50 MB or more were found.";
 
 // The Folders tab's line in place of the tree, or nothing when the tree is
-// drawn: no scan running, and a published tree.
+// drawn: a published tree, whole or as a running scan has it so far.
 std::string_view folderTreeHint(bool scanning, const FolderNode* root);
 
-// The line above a drawn tree that has no bytes in it, whose folders and
-// empty files are still worth seeing; nothing for a tree with bytes.
+// The line above a drawn tree: for a tree a running scan is still walking,
+// that its sizes are those found so far; for one that has no bytes in it,
+// whose folders and empty files are still worth seeing, that nothing takes
+// space; nothing for a finished tree with bytes.
 std::string_view folderTreeNote(const FolderNode& root);
 
-// The Overview's line in place of the folder map once no scan runs, or
-// nothing when the map is drawn: a tree with bytes in it.
-std::string_view folderMapHint(const FolderNode* root);
+// The Overview's line in place of the folder map, or nothing when the map
+// is drawn: a tree with bytes in it, whole or so far.
+std::string_view folderMapHint(bool scanning, const FolderNode* root);
 
 // The Large Files tab's line in place of the table, or nothing when the
 // table is drawn: no scan running, and large files found by the figure

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 // What the disk views keep between frames of one published tree: the child
 // orders they share, the folder map's layout, the folder tree's rows and the
@@ -27,6 +29,7 @@ struct ViewCache {
     FolderTree tree;
     // The Folders tab's selection. It does not own the node; it is let go of
     // with the rest, as the tree it points into may still be being freed.
+    // Changed through select.
     std::weak_ptr<FolderNode> selectedFolder;
     // With it, when a file is selected: where the file's record starts in
     // the selected folder's files; noFile when the folder itself is.
@@ -40,7 +43,19 @@ struct ViewCache {
     // other is forgotten at once, so the rest of this frame draws by it.
     void showSizes(SizeKind kind);
 
+    // Selects a folder, or the file whose record starts at `file` in it.
+    void select(const std::shared_ptr<FolderNode>& folder, std::size_t file);
+
   private:
-    // Forgets what was kept of other results than those of `published`.
-    void follow(std::uint64_t published);
+    // Forgets what was kept of other results than `published`, and finds
+    // the selection again in its tree.
+    void follow(const ScanResults& published);
+
+    // The selection by name, from the root's (the scanned path) down, and
+    // the file's name when a file is selected: a running scan publishes a
+    // new tree a few times a second, and the selection stays on the same
+    // folder or file from one to the next, into the finished tree and into
+    // the next scan's, until a finished tree has no such folder or file.
+    std::vector<std::string> selectedNames;
+    std::string selectedFileName;
 };

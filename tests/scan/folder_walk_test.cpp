@@ -99,8 +99,9 @@ class RecordingSink : public WalkSink {
         }
     }
 
-    void folderFinished(FolderNode& folder) noexcept override {
+    void folderFinished(unsigned lane, FolderNode& folder) noexcept override {
         std::lock_guard lock(mutex);
+        expect(lane < lanes, "lane out of range");
         Seen& s = seen[&folder];
         expect(s.finished++ == 0, "finished twice");
         for (FolderNode* child : s.children) {

@@ -562,6 +562,81 @@ TEST_F(BusyScanTest, AStopAtAnyMomentPublishesTotalsThatAddUp) {
     }
 }
 
+// Each folder's size by its path, and whether any folder is still marked as being walked.
+void collectSizes(const FolderNode& root, std::map<std::string, std::uint64_t>& sizes, bool& anyWalking) {
+    std::vector<const FolderNode*> pending{&root};
+    while (!pending.empty()) {
+        const FolderNode* folder = pending.back();
+        pending.pop_back();
+        sizes[folder->path()] = folder->totalSize;
+        anyWalking = anyWalking || folder->walking;
+        for (const auto& child : folder->children) {
+            pending.push_back(child.get());
+        }
+    }
+}
+
+// While it runs, a scan publishes copies of what it has gathered: each adds
+// up and agrees with its category rows, and each folder it shows finished
+// already has the size it ends with. The results it ends with are those of a
+// scan that published nothing on the way.
+TEST_F(BusyScanTest, LiveResultsShowFinishedFoldersWholeAndEndAsAScanWithoutThem) {
+    ScanState quiet;
+    quiet.startScan(tree.path(), 2, FileRecords::Kept, 0ms);
+    waitForEnd(quiet);
+    std::map<std::string, std::uint64_t> finalSizes;
+    bool quietWalking = false;
+    collectSizes(*quiet.results()->root, finalSizes, quietWalking);
+    ASSERT_FALSE(quietWalking);
+
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ScanState state;
+        state.startScan(tree.path(), threads, FileRecords::Kept, 1ms);
+        std::vector<std::shared_ptr<const ScanResults>> seen;
+        while (state.scanning) {
+            auto results = state.results();
+            if (results->live && (seen.empty() || seen.back() != results)) {
+                seen.push_back(std::move(results));
+            }
+            std::this_thread::yield();
+        }
+        waitForEnd(state);
+        EXPECT_FALSE(seen.empty()) << "no results were published while the scan ran";
+        for (const auto& live : seen) {
+            ASSERT_NE(live->root, nullptr);
+            expectWellFormed(*live->root);
+            std::uint64_t rows = 0;
+            for (const auto& [id, row] : live->categories) {
+                rows += row.totalSize;
+            }
+            EXPECT_EQ(rows, live->root->totalSize);
+            std::vector<const FolderNode*> pending{live->root.get()};
+            while (!pending.empty()) {
+                const FolderNode* folder = pending.back();
+                pending.pop_back();
+                const std::uint64_t ends = finalSizes.at(folder->path());
+                if (folder->walking) {
+                    EXPECT_LE(folder->totalSize, ends) << folder->path();
+                } else {
+                    EXPECT_EQ(folder->totalSize, ends) << folder->path();
+                }
+                for (const auto& child : folder->children) {
+                    pending.push_back(child.get());
+                }
+            }
+        }
+        const auto results = state.results();
+        EXPECT_FALSE(results->live);
+        std::map<std::string, std::uint64_t> sizes;
+        bool walking = false;
+        collectSizes(*results->root, sizes, walking);
+        EXPECT_FALSE(walking);
+        EXPECT_EQ(sizes, finalSizes);
+        expectConsistentTotals(state);
+    }
+}
+
 TEST_F(BusyScanTest, StartingWhileAScanRunsDoesNothing) {
     FixtureTree other;
     ScanState state;

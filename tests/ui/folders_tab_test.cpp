@@ -253,7 +253,9 @@ TEST_F(FoldersTabTest, SelectionSurvivesASwitchToAnotherTab) {
     EXPECT_NE(details(ui).find("Path:        /kept"), std::string::npos);
 }
 
-TEST_F(FoldersTabTest, ARescanDropsTheSelectionWithItsTree) {
+// The selection never holds on to a released tree: it is found again by
+// name in the next tree, and ends with a tree that has no such folder.
+TEST_F(FoldersTabTest, ARescanDropsTheSelectedNodeWithItsTreeAndFindsTheFolderAgainByName) {
     publish(app, makeFolder("/", 0, {makeFolder("/old", 100, {makeFolder("/old/inner", 5)})}));
     ui.frame(app);
     ui.click(app, row(ui, "old")->center());
@@ -264,6 +266,10 @@ TEST_F(FoldersTabTest, ARescanDropsTheSelectionWithItsTree) {
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Start a scan from the Overview tab first."));
     publish(app, makeFolder("/", 0, {makeFolder("/old", 100)}));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("FOLDER DETAILS"));
+    EXPECT_TRUE(ui.showsText("Path:        /old"));
+    publish(app, makeFolder("/", 0, {makeFolder("/new", 100)}));
     ui.frame(app);
     EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
     EXPECT_FALSE(ui.showsText("FOLDER DETAILS"));

@@ -124,8 +124,8 @@ TEST(OverviewTabTest, ScanningViewShowsThePathOnOneLineTheCountAndCappedProgress
         AppState app;
         setDrive(app, 1000, 512, 51.2f);
         auto rows = emptyCategoryRows();
-        rows[CategoryId::Media].fileCount = 5; // ignored while scanning
-        app.scan.publish(rows, {}, nullptr);
+        rows[CategoryId::Media].fileCount = 5; // what the scan has counted so far
+        app.scan.publishSoFar(rows, nullptr, 0);
         app.scan.scanning = true;
         app.scan.setScannedCounts(1234, 1024 * gib);
         app.scan.setStatusText(c.status);
@@ -146,8 +146,9 @@ TEST(OverviewTabTest, ScanningViewShowsThePathOnOneLineTheCountAndCappedProgress
         EXPECT_TRUE(ui.showsText("100.0%"));
         EXPECT_NE(ui.findItem("Stop"), nullptr);
         EXPECT_EQ(ui.findItem(scanButton), nullptr);
-        EXPECT_FALSE(ui.showsText("CATEGORY BREAKDOWN"));
-        EXPECT_TRUE(ui.showsText("FOLDER MAP"));
+        EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN")) << ui.text();
+        EXPECT_TRUE(ui.showsText("Media (.mp4, .jpg, .mp3)\n   5 files - 0 B")) << ui.text();
+        EXPECT_TRUE(ui.showsText("FOLDER MAP\nScanning\xE2\x80\xA6")) << "no tree gathered yet";
         EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
         app.scan.scanning = false;
     }
@@ -240,9 +241,11 @@ TEST(OverviewTabTest, FoldersThatCouldNotBeReadGetOneHintLineUnderTheBreakdown) 
         ASSERT_TRUE(breakdown.has_value());
         EXPECT_LT(breakdown->Max.y, shown->Min.y) << "under the breakdown";
 
+        // While a scan runs, the line counts what it has found so far.
+        app.scan.publishSoFar(rows, nullptr, unreadable + 1);
         app.scan.scanning = true;
         ui.frame(app);
-        EXPECT_FALSE(ui.showsText("could not be read")) << "not while a scan runs";
+        EXPECT_TRUE(ui.showsText(std::to_string(unreadable + 1) + " folders could not be read"));
         app.scan.scanning = false;
     }
 }

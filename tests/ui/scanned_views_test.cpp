@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <initializer_list>
 
@@ -86,7 +87,10 @@ TEST_F(ScannedViewsTest, LargeFilesListsTheScannedFilesLargestFirst) {
     EXPECT_LT(iso, report);
 }
 
-TEST_F(ScannedViewsTest, ASelectionDoesNotOutliveARescan) {
+// A selection is held by name into each new tree, never by the node of a
+// released one: it follows a rescan to the same folder, and ends with a
+// finished tree that no longer has it.
+TEST_F(ScannedViewsTest, ASelectionFollowsARescanAndEndsWhereItsFolderIsGone) {
     app.activeTab = Tab::Folders;
     ui.frame(app);
     ASSERT_NE(treeRow(ui, "videos"), nullptr);
@@ -95,9 +99,18 @@ TEST_F(ScannedViewsTest, ASelectionDoesNotOutliveARescan) {
 
     ASSERT_TRUE(finishScan(app, fixture.path()));
     ui.frames(app, 2); // under AddressSanitizer a use of the released tree would fail here
+    const auto selected = app.views.selectedFolder.lock();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->parent, app.scan.results()->root.get()) << "a node of the new tree";
+    EXPECT_TRUE(ui.showsText("Path:        " + fixture.pathOf("videos")));
+
+    std::filesystem::remove_all(fixture.pathOf("videos"));
+    ASSERT_TRUE(finishScan(app, fixture.path()));
+    ui.frames(app, 2);
     EXPECT_TRUE(app.views.selectedFolder.expired());
     EXPECT_TRUE(ui.showsText("Select a folder from the tree to see details."));
-    ASSERT_NE(treeRow(ui, "videos"), nullptr);
+    EXPECT_EQ(treeRow(ui, "videos"), nullptr);
+    ASSERT_NE(treeRow(ui, "docs"), nullptr);
 }
 
 // The lines a scan's state gives the views in place of their content, and
