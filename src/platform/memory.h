@@ -33,3 +33,8 @@ bool trimProcessWorkingSet(ProcessId process);
 // Whether this program has the rights to trim every process on the machine:
 // it runs as root on Linux, with an elevated token on Windows.
 bool runsPrivileged();
+
+// Hands back to the system what this program's allocator holds freed, which
+// it would otherwise keep for reuse: once a large tree is freed, the
+// program's resident memory falls with it.
+void giveBackFreedMemory();

@@ -1,5 +1,6 @@
 #include "scan/background_release.h"
 
+#include "platform/memory.h"
 #include "scan/scan_state.h"
 
 #include <new>
@@ -59,6 +60,7 @@ void BackgroundRelease::run() {
         for (const ScanResults* results : batch) {
             delete results;
         }
+        giveBackFreedMemory();
         lock.lock();
         freeing = false;
         changed.notify_all();

@@ -81,6 +81,8 @@ struct FolderNode {
     std::uint64_t fileCount = 0;
     std::array<std::uint64_t, categoryCount> categorySize{};
     std::vector<std::shared_ptr<FolderNode>> children; // in the order the walk met them
+    // In a running scan's tree (ScanResults::live), the walk's own folder,
+    // which goes on changing: take only its name and its parent from it.
     FolderNode* parent = nullptr;
     // Part of what the folder itself holds could not be read (it could not
     // be opened or listed, or entries in it could not be examined), so its

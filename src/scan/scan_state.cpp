@@ -18,8 +18,8 @@ std::map<CategoryId, CategoryStats> emptyCategoryRows() {
 
 ScanState::ScanState()
     : release(std::make_shared<BackgroundRelease>()),
-      published(
-          std::make_shared<ScanResults>(ScanResults{0, emptyCategoryRows(), {}, {}, 0, false, {}, false})) {}
+      published(std::make_shared<ScanResults>(
+          ScanResults{0, emptyCategoryRows(), {}, {}, 0, false, {}, false, {}})) {}
 
 ScanState::~ScanState() {
     stopScan();
@@ -34,17 +34,33 @@ void ScanState::publish(std::map<CategoryId, CategoryStats> categories,
                         std::vector<LargeFileEntry> largeFiles, std::shared_ptr<FolderNode> root,
                         std::uint64_t unreadableFolders, bool stopped,
                         std::vector<LargeFileEntry> largeFilesOnDisk) {
-    publishResults(new ScanResults{0, std::move(categories), std::move(largeFiles), std::move(root),
-                                   unreadableFolders, stopped, std::move(largeFilesOnDisk), false});
+    publishResults(new ScanResults{0,
+                                   std::move(categories),
+                                   std::move(largeFiles),
+                                   std::move(root),
+                                   unreadableFolders,
+                                   stopped,
+                                   std::move(largeFilesOnDisk),
+                                   false,
+                                   {}});
 }
 
-void ScanState::publishSoFar(std::map<CategoryId, CategoryStats> categories, std::shared_ptr<FolderNode> root,
-                             std::uint64_t unreadableFolders) {
-    publishResults(
-        new ScanResults{0, std::move(categories), {}, std::move(root), unreadableFolders, false, {}, true});
+std::shared_ptr<const ScanResults> ScanState::publishSoFar(std::map<CategoryId, CategoryStats> categories,
+                                                           std::shared_ptr<FolderNode> root,
+                                                           std::uint64_t unreadableFolders,
+                                                           std::shared_ptr<const FolderNode> walkedTree) {
+    return publishResults(new ScanResults{0,
+                                          std::move(categories),
+                                          {},
+                                          std::move(root),
+                                          unreadableFolders,
+                                          false,
+                                          {},
+                                          true,
+                                          std::move(walkedTree)});
 }
 
-void ScanState::publishResults(ScanResults* results) {
+std::shared_ptr<const ScanResults> ScanState::publishResults(ScanResults* results) {
     // Whoever lets go of these last, a view at the end of a frame included,
     // only hands them over: a large tree is freed off the UI thread.
     std::shared_ptr<const ScanResults> next(
@@ -57,7 +73,8 @@ void ScanState::publishResults(ScanResults* results) {
         });
     std::lock_guard lock(resultsMutex);
     results->generation = published->generation + 1;
-    published = std::move(next);
+    published = next;
+    return next;
 }
 
 void ScanState::waitForReleases() {

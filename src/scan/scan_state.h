@@ -43,6 +43,9 @@ struct ScanResults {
     // Taken from a scan still running: what it had gathered so far, its
     // unfinished folders marked `walking`; no large files yet.
     bool live = false;
+    // With it, the tree the walk goes on building: the folders of `root`
+    // name its folders as their parents, so it is kept for as long as they are.
+    std::shared_ptr<const FolderNode> walkedTree;
 
     // The large files by the figure `kind`.
     const std::vector<LargeFileEntry>& largeFilesBy(SizeKind kind) const {
@@ -101,9 +104,12 @@ class ScanState {
                  std::vector<LargeFileEntry> largeFilesOnDisk = {});
 
     // Any thread. Publishes what a running scan has gathered so far (live
-    // results), under the next generation number.
-    void publishSoFar(std::map<CategoryId, CategoryStats> categories, std::shared_ptr<FolderNode> root,
-                      std::uint64_t unreadableFolders);
+    // results: `root` a copy of `walkedTree`), under the next generation
+    // number; returns them as published.
+    std::shared_ptr<const ScanResults> publishSoFar(std::map<CategoryId, CategoryStats> categories,
+                                                    std::shared_ptr<FolderNode> root,
+                                                    std::uint64_t unreadableFolders,
+                                                    std::shared_ptr<const FolderNode> walkedTree);
 
     // Any thread. The progress, taken in one step under one lock.
     ScanProgress progress() const;
@@ -148,7 +154,7 @@ class ScanState {
 
   private:
     // Publishes `results`, freed in the background once let go of.
-    void publishResults(ScanResults* results);
+    std::shared_ptr<const ScanResults> publishResults(ScanResults* results);
 
     // Frees the results published here wherever their last reference goes.
     // Declared first, so it outlives the results held below.

@@ -117,9 +117,10 @@ struct Gathered {
     std::uint64_t unreadableFolders = 0;
 };
 
-// A copy of the tree takes the walk's every thread off its work for as long
-// as it lasts; spaced at least this many times that long apart, copies cost
-// the walk no more than a small share of its time, however large the tree.
+// A copy of the tree takes a thread off the walk for as long as it lasts,
+// and the others for its first, short step; spaced at least this many times
+// that long apart, copies cost the walk no more than a small share of its
+// time, however large the tree.
 constexpr int copySpacing = 25;
 
 // Builds the scanned tree, its totals, the category rows and the large files
@@ -130,11 +131,11 @@ constexpr int copySpacing = 25;
 // running scan's results are copied, from inside the walk.
 class TreeBuilder final : public WalkSink {
   public:
-    TreeBuilder(ScanState& state, FolderNode& root, unsigned lanes, FileRecords files,
+    TreeBuilder(ScanState& state, std::shared_ptr<FolderNode> root, unsigned lanes, FileRecords files,
                 std::chrono::milliseconds liveEvery)
-        : state(state), root(root), keepFiles(files == FileRecords::Kept), liveEvery(liveEvery),
+        : state(state), root(std::move(root)), keepFiles(files == FileRecords::Kept), liveEvery(liveEvery),
           tallies(std::max(lanes, 1u)), laneLocks(tallies.size()) {
-        root.walking = true;
+        this->root->walking = true;
         nextCopy = std::chrono::steady_clock::now() + liveEvery;
     }
 
@@ -150,11 +151,13 @@ class TreeBuilder final : public WalkSink {
     }
 
     void progressDue(unsigned lane, FolderNode& folder, std::string_view name) override {
-        const std::lock_guard hold(laneLocks[lane]);
-        Tally& tally = tallies[lane];
-        state.addProgress(std::exchange(tally.unreportedFiles, 0), std::exchange(tally.unreportedBytes, 0),
-                          tally.statusPathOf(folder, name));
-        publishSoFarWhenDue(lane);
+        {
+            const std::lock_guard hold(laneLocks[lane]);
+            Tally& tally = tallies[lane];
+            state.addProgress(std::exchange(tally.unreportedFiles, 0),
+                              std::exchange(tally.unreportedBytes, 0), tally.statusPathOf(folder, name));
+        }
+        publishSoFarWhenDue();
         announceNewsNowAndThen();
     }
 
@@ -257,42 +260,46 @@ class TreeBuilder final : public WalkSink {
     }
 
   private:
-    // On a lane holding its own lock: once the time has come, and no other
-    // lane is at it, copies the tree and the category rows as they stand
-    // and publishes them. A copy there is no memory for is left out; the
-    // walk goes on.
-    void publishSoFarWhenDue(unsigned lane) {
+    // On a lane between events: once the time has come, and no other lane
+    // is at it, copies the tree and the category rows as they stand and
+    // publishes them. The other lanes wait only while the folders still
+    // being walked are copied. A copy there is no memory for is left out;
+    // the walk goes on.
+    void publishSoFarWhenDue() {
         const auto started = std::chrono::steady_clock::now();
         if (liveEvery.count() == 0 || started < nextCopy.load() || copying.exchange(true)) {
             return;
         }
+        const FileRecords files = keepFiles ? FileRecords::Kept : FileRecords::Dropped;
         std::shared_ptr<FolderNode> tree;
         std::map<CategoryId, CategoryStats> categories = emptyCategoryRows();
         std::uint64_t unreadableFolders = 0;
-        {
-            std::vector<std::unique_lock<std::mutex>> others;
-            others.reserve(laneLocks.size());
-            for (std::size_t other = 0; other < laneLocks.size(); ++other) {
-                if (other != lane) {
-                    others.emplace_back(laneLocks[other]);
+        try {
+            PartialCopy copy;
+            {
+                // Taken in the one order every lane's lock is taken in
+                // together, so no two threads wait for each other.
+                std::vector<std::unique_lock<std::mutex>> held;
+                held.reserve(laneLocks.size());
+                for (std::mutex& laneLock : laneLocks) {
+                    held.emplace_back(laneLock);
                 }
-            }
-            try {
-                tree = copyTreeSoFar(root, keepFiles ? FileRecords::Kept : FileRecords::Dropped);
+                copy = copyWalkingFolders(*root, shown ? shown->root.get() : nullptr, files);
                 for (const Tally& tally : tallies) {
                     tally.addCategoriesTo(categories);
                     unreadableFolders += tally.unreadableFolders;
                 }
-            } catch (const std::bad_alloc&) {
-                tree.reset();
             }
+            tree = copyFinishedFolders(std::move(copy));
+        } catch (const std::bad_alloc&) {
+            tree.reset();
         }
         const auto took = std::chrono::steady_clock::now() - started;
         nextCopy = started + std::max<std::chrono::steady_clock::duration>(liveEvery, copySpacing * took);
-        copying = false;
         if (tree) {
-            state.publishSoFar(std::move(categories), std::move(tree), unreadableFolders);
+            shown = state.publishSoFar(std::move(categories), std::move(tree), unreadableFolders, root);
         }
+        copying = false;
     }
 
     // Where a record of a file of `folder` would go if it were kept now.
@@ -323,7 +330,7 @@ class TreeBuilder final : public WalkSink {
     }
 
     ScanState& state;
-    FolderNode& root;
+    const std::shared_ptr<FolderNode> root;
     const bool keepFiles;
     const std::chrono::milliseconds liveEvery; // zero: no copies while the walk runs
     const ProgramFileRules programs = programFileRules();
@@ -331,6 +338,9 @@ class TreeBuilder final : public WalkSink {
     std::vector<std::mutex> laneLocks; // one per lane
     std::atomic<bool> copying{false};
     std::atomic<std::chrono::steady_clock::time_point> nextCopy;
+    // The copy published last, for the next to share what had finished by
+    // then; taken and replaced by one lane at a time, the one copying.
+    std::shared_ptr<const ScanResults> shown;
     HardLinks hardLinks;
     std::atomic<std::chrono::steady_clock::rep> lastNews{0};
 };
@@ -356,7 +366,7 @@ void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath
         auto root = std::make_shared<FolderNode>();
         root->name = rootPath;
         allowManyOpenFolders();
-        TreeBuilder builder(state, *root, threads, files, liveEvery);
+        TreeBuilder builder(state, root, threads, files, liveEvery);
         FolderWalk walk(builder, rootPath, *root);
         walk.run(threads, stop);
         stopped = stop.stop_requested();

@@ -3,50 +3,86 @@
 #include "scan/scan_state.h"
 #include "scan/totals.h"
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
-std::shared_ptr<FolderNode> copyTreeSoFar(const FolderNode& root, FileRecords files) {
-    const auto copyOf = [files](const FolderNode& folder) {
-        auto copy = std::make_shared<FolderNode>();
-        copy->name = folder.name;
-        copy->totalSize = folder.totalSize;
-        copy->allocatedSize = folder.allocatedSize;
-        copy->fileCount = folder.fileCount;
-        copy->categorySize = folder.categorySize;
-        copy->unreadable = folder.unreadable;
-        copy->kind = folder.kind;
-        copy->walking = folder.walking;
-        if (files == FileRecords::Kept) {
-            copy->files = folder.files.copy();
-        }
-        copy->children.reserve(folder.children.size());
-        return copy;
-    };
-    std::shared_ptr<FolderNode> copiedRoot = copyOf(root);
-    // Folders being walked, each before the folders below it.
-    std::vector<FolderNode*> walking;
-    std::vector<std::pair<const FolderNode*, FolderNode*>> pending{{&root, copiedRoot.get()}};
+namespace {
+
+// The folder's own figures and marks, with room for its children and,
+// where `files` says so, its file records.
+std::shared_ptr<FolderNode> copyOf(const FolderNode& folder, FileRecords files) {
+    auto copy = std::make_shared<FolderNode>();
+    copy->name = folder.name;
+    copy->totalSize = folder.totalSize;
+    copy->allocatedSize = folder.allocatedSize;
+    copy->fileCount = folder.fileCount;
+    copy->categorySize = folder.categorySize;
+    copy->parent = folder.parent;
+    copy->unreadable = folder.unreadable;
+    copy->kind = folder.kind;
+    copy->walking = folder.walking;
+    if (files == FileRecords::Kept) {
+        copy->files = folder.files.copy();
+    }
+    copy->children.reserve(folder.children.size());
+    return copy;
+}
+
+} // namespace
+
+PartialCopy copyWalkingFolders(const FolderNode& root, const FolderNode* shown, FileRecords files) {
+    PartialCopy copy{copyOf(root, files), files, {}, {}};
+    // A folder of the walk's, its copy, and its copy in `shown` if it has one.
+    std::vector<std::tuple<const FolderNode*, FolderNode*, const FolderNode*>> pending{
+        {&root, copy.root.get(), shown}};
     while (!pending.empty()) {
-        const auto [from, to] = pending.back();
+        const auto [from, to, before] = pending.back();
         pending.pop_back();
         if (to->walking) {
-            walking.push_back(to);
+            copy.walking.push_back(to);
         }
-        for (const auto& child : from->children) {
-            std::shared_ptr<FolderNode> copy = copyOf(*child);
-            copy->parent = to;
-            pending.emplace_back(child.get(), copy.get());
-            to->children.push_back(std::move(copy));
+        for (std::size_t i = 0; i < from->children.size(); ++i) {
+            const FolderNode& child = *from->children[i];
+            // The walk only ever adds subfolders, after those it has, so the
+            // one at the same place in the earlier copy is the same folder.
+            const FolderNode* earlier =
+                before != nullptr && i < before->children.size() ? before->children[i].get() : nullptr;
+            if (earlier != nullptr && !earlier->walking) {
+                to->children.push_back(before->children[i]); // finished then, so the same now
+            } else if (!child.walking) {
+                copy.finished.push_back({to, to->children.size(), &child});
+                to->children.emplace_back();
+            } else {
+                to->children.push_back(copyOf(child, files));
+                pending.emplace_back(&child, to->children.back().get(), earlier);
+            }
+        }
+    }
+    return copy;
+}
+
+std::shared_ptr<FolderNode> copyFinishedFolders(PartialCopy copy) {
+    for (const auto& [parent, place, finished] : copy.finished) {
+        std::shared_ptr<FolderNode>& slot = parent->children[place];
+        slot = copyOf(*finished, copy.files);
+        std::vector<std::pair<const FolderNode*, FolderNode*>> pending{{finished, slot.get()}};
+        while (!pending.empty()) {
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            for (const auto& child : from->children) {
+                to->children.push_back(copyOf(*child, copy.files));
+                pending.emplace_back(child.get(), to->children.back().get());
+            }
         }
     }
     // Deepest first, so that each adds subfolders already added up.
-    for (auto folder = walking.rbegin(); folder != walking.rend(); ++folder) {
+    for (auto folder = copy.walking.rbegin(); folder != copy.walking.rend(); ++folder) {
         for (const auto& child : (*folder)->children) {
             addTotals(**folder, *child);
         }
     }
-    return copiedRoot;
+    return std::move(copy.root);
 }
 
 void clearWalkingMarks(FolderNode& root) {

@@ -124,17 +124,22 @@ inline void expectConsistentTotals(ScanState& state) {
 }
 
 // Every folder's totals are the sum of its own files' and its children's,
-// its categories add up to its total, and each child points back to it.
-inline void expectWellFormed(const FolderNode& folder) {
+// its categories add up to its total, and each child points back to it (in
+// a running scan's copy, `live`, to the walk's own folder of the same path).
+inline void expectWellFormed(const FolderNode& folder, bool live = false) {
     EXPECT_EQ(sum(folder.categorySize), folder.totalSize) << folder.path();
     std::uint64_t childrenSize = 0;
     std::uint64_t childrenFiles = 0;
     for (const auto& child : folder.children) {
         ASSERT_NE(child, nullptr) << folder.path();
-        EXPECT_EQ(child->parent, &folder) << child->path();
+        if (live) {
+            EXPECT_EQ(child->parent->path(), folder.path());
+        } else {
+            EXPECT_EQ(child->parent, &folder) << child->path();
+        }
         childrenSize += child->totalSize;
         childrenFiles += child->fileCount;
-        expectWellFormed(*child);
+        expectWellFormed(*child, live);
     }
     EXPECT_GE(folder.totalSize, childrenSize) << folder.path();
     EXPECT_GE(folder.fileCount, childrenFiles) << folder.path();

@@ -593,25 +593,17 @@ TEST_F(BusyScanTest, LiveResultsShowFinishedFoldersWholeAndEndAsAScanWithoutThem
         SCOPED_TRACE(testing::Message() << threads << " threads");
         ScanState state;
         state.startScan(tree.path(), threads, FileRecords::Kept, 1ms);
-        std::vector<std::shared_ptr<const ScanResults>> seen;
-        while (state.scanning) {
-            auto results = state.results();
-            if (results->live && (seen.empty() || seen.back() != results)) {
-                seen.push_back(std::move(results));
-            }
-            std::this_thread::yield();
-        }
-        waitForEnd(state);
-        EXPECT_FALSE(seen.empty()) << "no results were published while the scan ran";
-        for (const auto& live : seen) {
-            ASSERT_NE(live->root, nullptr);
-            expectWellFormed(*live->root);
+        // Each copy is read through as it comes, as a view would while the
+        // walk goes on, and again once the walk is over.
+        const auto expectSoFar = [&](const ScanResults& live) {
+            ASSERT_NE(live.root, nullptr);
+            expectWellFormed(*live.root, true);
             std::uint64_t rows = 0;
-            for (const auto& [id, row] : live->categories) {
+            for (const auto& [id, row] : live.categories) {
                 rows += row.totalSize;
             }
-            EXPECT_EQ(rows, live->root->totalSize);
-            std::vector<const FolderNode*> pending{live->root.get()};
+            EXPECT_EQ(rows, live.root->totalSize);
+            std::vector<const FolderNode*> pending{live.root.get()};
             while (!pending.empty()) {
                 const FolderNode* folder = pending.back();
                 pending.pop_back();
@@ -625,6 +617,20 @@ TEST_F(BusyScanTest, LiveResultsShowFinishedFoldersWholeAndEndAsAScanWithoutThem
                     pending.push_back(child.get());
                 }
             }
+        };
+        std::vector<std::shared_ptr<const ScanResults>> seen;
+        while (state.scanning) {
+            auto results = state.results();
+            if (results->live && (seen.empty() || seen.back() != results)) {
+                expectSoFar(*results);
+                seen.push_back(std::move(results));
+            }
+            std::this_thread::yield();
+        }
+        waitForEnd(state);
+        EXPECT_FALSE(seen.empty()) << "no results were published while the scan ran";
+        for (const auto& live : seen) {
+            expectSoFar(*live);
         }
         const auto results = state.results();
         EXPECT_FALSE(results->live);

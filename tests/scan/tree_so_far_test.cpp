@@ -1,5 +1,6 @@
 // The copies a running scan shows: totals added up as far as the walk has
-// gone, marks kept, nothing shared with the tree the walk goes on changing.
+// gone, marks kept, nothing shared with the tree the walk goes on changing,
+// and what had finished by the last copy shared from it.
 #include "scan/scan_state.h"
 #include "scan/tree_so_far.h"
 
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace {
+
+// Both steps of a copy, one after the other.
+std::shared_ptr<FolderNode> copyTreeSoFar(const FolderNode& root, const FolderNode* shown,
+                                          FileRecords files) {
+    return copyFinishedFolders(copyWalkingFolders(root, shown, files));
+}
 
 // A folder as the walk holds it: a walking folder's totals are its own
 // files' alone, a finished one's everything below it. Nothing is added up.
@@ -48,7 +55,7 @@ TEST(TreeSoFarTest, WalkingFoldersAddUpWhatTheyHoldSoFarAndFinishedOnesKeepTheir
                        {folder("done", 100, 4, false, {folder("inner", 40, 1, false)}), busy, link});
 
     for (const FileRecords records : {FileRecords::Kept, FileRecords::Dropped}) {
-        const std::shared_ptr<FolderNode> copy = copyTreeSoFar(*root, records);
+        const std::shared_ptr<FolderNode> copy = copyTreeSoFar(*root, nullptr, records);
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy.get(), root.get());
         EXPECT_EQ(copy->totalSize, 10u + 100 + (5 + 7));
@@ -75,14 +82,16 @@ TEST(TreeSoFarTest, WalkingFoldersAddUpWhatTheyHoldSoFarAndFinishedOnesKeepTheir
                 << "records of its own";
         }
 
-        // Every copied folder points to its copied parent, never into the walk's tree.
-        std::vector<const FolderNode*> pending{copy.get()};
+        // Every copied folder names the walk's folder as its parent.
+        std::vector<std::pair<const FolderNode*, const FolderNode*>> pending{{copy.get(), root.get()}};
         while (!pending.empty()) {
-            const FolderNode* at = pending.back();
+            const auto [at, walked] = pending.back();
             pending.pop_back();
-            for (const auto& child : at->children) {
-                EXPECT_EQ(child->parent, at) << child->name;
-                pending.push_back(child.get());
+            ASSERT_EQ(at->children.size(), walked->children.size()) << at->name;
+            for (std::size_t i = 0; i < at->children.size(); ++i) {
+                EXPECT_NE(at->children[i], walked->children[i]) << "a copy, not the walk's own";
+                EXPECT_EQ(at->children[i]->parent, walked) << at->children[i]->name;
+                pending.emplace_back(at->children[i].get(), walked->children[i].get());
             }
         }
     }
@@ -103,9 +112,68 @@ TEST(TreeSoFarTest, AChainOfAHundredThousandWalkingFoldersIsCopiedAndAddedUp) {
         deepest->children.push_back(next);
         deepest = next.get();
     }
-    const std::shared_ptr<FolderNode> copy = copyTreeSoFar(*root, FileRecords::Kept);
+    const std::shared_ptr<FolderNode> copy = copyTreeSoFar(*root, nullptr, FileRecords::Kept);
     EXPECT_EQ(copy->totalSize, static_cast<std::uint64_t>(depth) + 1);
     EXPECT_EQ(copy->children.front()->fileCount, static_cast<std::uint64_t>(depth));
+}
+
+TEST(TreeSoFarTest, WhatHadFinishedByTheLastCopyIsSharedFromItAndTheLastCopyIsLeftAsItWas) {
+    auto inner = folder("inner", 40, 1, false);
+    auto done = folder("done", 100, 4, false, {inner});
+    auto deeper = folder("deeper", 3, 1, false);
+    auto busy = folder("busy", 5, 1, true, {deeper});
+    auto root = folder("/scan", 10, 1, true, {done, busy});
+    std::shared_ptr<FolderNode> first = copyTreeSoFar(*root, nullptr, FileRecords::Kept);
+
+    // The walk finishes busy, adding up what it holds, and finds another folder.
+    busy->walking = false;
+    busy->totalSize += deeper->totalSize;
+    busy->fileCount += deeper->fileCount;
+    auto late = folder("late", 0, 0, true);
+    late->parent = root.get();
+    root->children.push_back(late);
+    const std::shared_ptr<FolderNode> second = copyTreeSoFar(*root, first.get(), FileRecords::Kept);
+
+    ASSERT_EQ(second->children.size(), 3u);
+    EXPECT_EQ(second->children[0], first->children[0]) << "finished in the first copy: shared";
+    EXPECT_NE(second->children[1], first->children[1]) << "walked in the first copy: copied again";
+    EXPECT_FALSE(second->children[1]->walking);
+    EXPECT_EQ(second->children[1]->totalSize, 8u);
+    EXPECT_EQ(second->children[2]->name, "late");
+    EXPECT_EQ(second->totalSize, 10u + 100 + 8);
+
+    const FolderNode& firstBusy = *first->children[1];
+    EXPECT_TRUE(firstBusy.walking) << "a copy never changes once taken";
+    EXPECT_EQ(firstBusy.totalSize, 8u);
+    EXPECT_EQ(first->children.size(), 2u);
+
+    // The shared folders outlive the copy they were first taken with, their
+    // parents the walk's own folders.
+    first.reset();
+    EXPECT_EQ(second->children[0]->children[0]->path(), "/scan/done/inner");
+    EXPECT_EQ(second->children[1]->children[0]->path(), "/scan/busy/deeper");
+}
+
+// The second step runs while the walk goes on: it reads only the finished
+// folders, so what the walk changes in the others meanwhile stays out.
+TEST(TreeSoFarTest, WhatTheWalkChangesAfterTheFirstStepStaysOutOfTheCopy) {
+    auto busy = folder("busy", 5, 1, true);
+    auto root =
+        folder("/scan", 10, 1, true, {folder("done", 100, 4, false, {folder("inner", 40, 1, false)}), busy});
+    PartialCopy partial = copyWalkingFolders(*root, nullptr, FileRecords::Kept);
+
+    auto late = folder("late", 7, 1, false);
+    late->parent = busy.get();
+    busy->children.push_back(late);
+    busy->files.add("new.log", 3, 4, CategoryId::Junk);
+    busy->totalSize += 3;
+    const std::shared_ptr<FolderNode> copy = copyFinishedFolders(std::move(partial));
+
+    const FolderNode& busyCopy = childNamed(*copy, "busy");
+    EXPECT_TRUE(busyCopy.children.empty());
+    EXPECT_EQ(busyCopy.files.count(), 0u);
+    EXPECT_EQ(copy->totalSize, 10u + 100 + 5);
+    EXPECT_EQ(childNamed(childNamed(*copy, "done"), "inner").totalSize, 40u);
 }
 
 TEST(TreeSoFarTest, AWalkThatEndedEarlyLeavesNoFolderMarkedAsWalked) {

@@ -125,7 +125,7 @@ TEST(OverviewTabTest, ScanningViewShowsThePathOnOneLineTheCountAndCappedProgress
         setDrive(app, 1000, 512, 51.2f);
         auto rows = emptyCategoryRows();
         rows[CategoryId::Media].fileCount = 5; // what the scan has counted so far
-        app.scan.publishSoFar(rows, nullptr, 0);
+        app.scan.publishSoFar(rows, nullptr, 0, nullptr);
         app.scan.scanning = true;
         app.scan.setScannedCounts(1234, 1024 * gib);
         app.scan.setStatusText(c.status);
@@ -242,7 +242,7 @@ TEST(OverviewTabTest, FoldersThatCouldNotBeReadGetOneHintLineUnderTheBreakdown) 
         EXPECT_LT(breakdown->Max.y, shown->Min.y) << "under the breakdown";
 
         // While a scan runs, the line counts what it has found so far.
-        app.scan.publishSoFar(rows, nullptr, unreadable + 1);
+        app.scan.publishSoFar(rows, nullptr, unreadable + 1, nullptr);
         app.scan.scanning = true;
         ui.frame(app);
         EXPECT_TRUE(ui.showsText(std::to_string(unreadable + 1) + " folders could not be read"));

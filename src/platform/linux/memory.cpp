@@ -9,6 +9,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -104,4 +105,8 @@ bool trimProcessWorkingSet(ProcessId process) {
 // CAP_SYS_NICE alone would do, but root is what a user knowingly runs as.
 bool runsPrivileged() {
     return geteuid() == 0;
+}
+
+void giveBackFreedMemory() {
+    malloc_trim(0);
 }

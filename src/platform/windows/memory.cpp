@@ -4,6 +4,7 @@
 
 #include <windows.h>
 // After windows.h, whose types it uses.
+#include <malloc.h>
 #include <psapi.h>
 
 MemoryStatusQuery queryMemoryStatus() {
@@ -45,4 +46,8 @@ bool runsPrivileged() {
     DWORD size = 0;
     return GetTokenInformation(owned.get(), TokenElevation, &elevation, sizeof(elevation), &size) != 0 &&
            elevation.TokenIsElevated != 0;
+}
+
+void giveBackFreedMemory() {
+    _heapmin();
 }
