@@ -15,6 +15,7 @@ namespace {
 constexpr float windowWidth = 1200;
 constexpr float windowHeight = 800;
 constexpr std::size_t folderCount = 120000;
+constexpr std::size_t largeFolderCount = 1000000;
 constexpr std::size_t crowdSize = 10000;
 
 using Node = std::shared_ptr<FolderNode>;
@@ -45,10 +46,10 @@ void addUp(FolderNode& node) {
 }
 
 // A tree shaped like a system drive: a dozen top-level folders, each folder
-// with up to a dozen subfolders, breadth first until `folderCount` folders,
+// with up to a dozen subfolders, breadth first until `folders` folders,
 // file bytes of every category spread log-uniformly, and one folder holding
 // `crowdSize` subfolders as package caches and mail stores do.
-BenchTree makeBenchTree() {
+BenchTree makeBenchTree(std::size_t folders) {
     std::mt19937_64 random(20240611);
     BenchTree tree;
     tree.root = std::make_shared<FolderNode>();
@@ -56,9 +57,9 @@ BenchTree makeBenchTree() {
     std::vector<FolderNode*> queue{tree.root.get()};
     std::vector<FolderNode*> all;
     std::size_t made = 1;
-    for (std::size_t next = 0; next < queue.size() && made < folderCount - crowdSize; ++next) {
+    for (std::size_t next = 0; next < queue.size() && made < folders - crowdSize; ++next) {
         const std::size_t fanout = next == 0 ? 12 : random() % 13;
-        for (std::size_t i = 0; i < fanout && made < folderCount - crowdSize; ++i, ++made) {
+        for (std::size_t i = 0; i < fanout && made < folders - crowdSize; ++i, ++made) {
             Node child = addFolder(*queue[next], std::string("folder") + std::to_string(made));
             queue.push_back(child.get());
             all.push_back(child.get());
@@ -87,7 +88,12 @@ BenchTree makeBenchTree() {
 }
 
 const BenchTree& benchTree() {
-    static const BenchTree tree = makeBenchTree();
+    static const BenchTree tree = makeBenchTree(folderCount);
+    return tree;
+}
+
+const BenchTree& largeBenchTree() {
+    static const BenchTree tree = makeBenchTree(largeFolderCount);
     return tree;
 }
 
@@ -178,6 +184,40 @@ void BM_FoldersFrame(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(benchTree().crowded->children.size());
 }
 BENCHMARK(BM_FoldersFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The frame that takes in a running scan's next copy of its tree, which
+// comes a few times a second: everything the views keep of a tree is laid
+// out and sorted again, here on a tree of a million folders.
+void frameTakingNewCopies(benchmark::State& state, Tab tab) {
+    HeadlessGui gui;
+    AppState app;
+    publish(app);
+    app.activeTab = tab;
+    ImGui::GetIO().AddMousePosEvent(tab == Tab::Overview ? 800 : 300, 400);
+    const Node& root = largeBenchTree().root;
+    app.scan.publishSoFar(emptyCategoryRows(), root, 0, nullptr);
+    gui.frame(app);
+    for (auto _ : state) {
+        app.scan.publishSoFar(emptyCategoryRows(), root, 0, nullptr);
+        gui.frame(app);
+    }
+}
+
+void BM_OverviewFrameTakingANewCopy(benchmark::State& state) {
+    frameTakingNewCopies(state, Tab::Overview);
+}
+BENCHMARK(BM_OverviewFrameTakingANewCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void BM_FoldersFrameTakingANewCopy(benchmark::State& state) {
+    frameTakingNewCopies(state, Tab::Folders);
+}
+BENCHMARK(BM_FoldersFrameTakingANewCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
