@@ -150,8 +150,8 @@ TEST(TreeSoFarTest, WhatHadFinishedByTheLastCopyIsSharedFromItAndTheLastCopyIsLe
     // The shared folders outlive the copy they were first taken with, their
     // parents the walk's own folders.
     first.reset();
-    EXPECT_EQ(second->children[0]->children[0]->path(), "/scan/done/inner");
-    EXPECT_EQ(second->children[1]->children[0]->path(), "/scan/busy/deeper");
+    EXPECT_EQ(second->children[0]->children[0]->path(), inner->path());
+    EXPECT_EQ(second->children[1]->children[0]->path(), deeper->path());
 }
 
 // The second step runs while the walk goes on: it reads only the finished
