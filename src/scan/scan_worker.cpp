@@ -266,8 +266,11 @@ class TreeBuilder final : public WalkSink {
     // being walked are copied. A copy there is no memory for is left out;
     // the walk goes on.
     void publishSoFarWhenDue() {
+        if (liveEvery.count() == 0) {
+            return;
+        }
         const auto started = std::chrono::steady_clock::now();
-        if (liveEvery.count() == 0 || started < nextCopy.load() || copying.exchange(true)) {
+        if (started < nextCopy.load() || copying.exchange(true)) {
             return;
         }
         const FileRecords files = keepFiles ? FileRecords::Kept : FileRecords::Dropped;
