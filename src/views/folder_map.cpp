@@ -3,6 +3,7 @@
 #include "common/format_size.h"
 #include "common/text_shortening.h"
 #include "common/utf8.h"
+#include "scan/totals.h"
 
 #include <algorithm>
 
@@ -12,7 +13,6 @@ constexpr float descentLimit = 4;
 constexpr float drawLimit = 2;
 constexpr float roundedLimit = 12;
 constexpr float fillLimit = 4;
-constexpr float smallestFraction = 0.001f;
 // The label's distance from the rectangle's left and right edges, at 100 %.
 constexpr float labelMargin = 4;
 
@@ -24,80 +24,112 @@ std::uint8_t fillComponent(float component, bool hovered) {
     return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<float>(value) * 1.3f), 255));
 }
 
-void collectChildRects(const FolderNode& node, int parent, const MapRectangles& rectangles,
-                       const MapLabelMeasure& measure, std::vector<MapRect>& rects) {
+float shareOf(std::uint64_t part, std::uint64_t whole) {
+    return std::min(static_cast<float>(static_cast<double>(part) / static_cast<double>(whole)), 1.0f);
+}
+
+// Where a tile goes in its folder's area: the strip from `cursor`, `extent`
+// long in the direction of the slicing.
+MapRectangle stripOf(const MapRectangle& area, bool sideBySide, float cursor, float extent) {
+    return sideBySide ? MapRectangle{area.x + cursor, area.y, extent, area.height}
+                      : MapRectangle{area.x, area.y + cursor, area.width, extent};
+}
+
+std::size_t addTile(MapTiles& tiles, const MapTile& tile) {
+    tiles.push_back(tile);
+    tiles.back().end = tiles.size();
+    return tiles.size() - 1;
+}
+
+// What the layout carries from folder to folder: the figure it lays out by,
+// the tiles so far, and a stack of the children still to place, each
+// folder's above its parent's.
+struct Layout {
+    SizeKind kind;
+    MapTiles tiles;
+    std::vector<const FolderNode*> toPlace;
+};
+
+void placeChildren(const FolderNode& node, const MapRectangle& area, int parent, Layout& layout) {
+    const std::uint64_t whole = sizeOf(node, layout.kind);
+    if (node.children.empty() || whole == 0) {
+        return;
+    }
+    const bool sideBySide = area.width >= area.height;
+    const float length = sideBySide ? area.width : area.height;
+    const auto extentOf = [&](std::uint64_t size) { return shareOf(size, whole) * length; };
+    // Only the children thick enough to draw are sorted and placed; the
+    // rest, often most of a large folder, are only added up.
+    const std::size_t first = layout.toPlace.size();
+    std::uint64_t count = 0;
+    std::uint64_t size = 0;
+    std::array<std::uint64_t, categoryCount> together{}; // what the small ones hold, for their colour
     for (const auto& child : node.children) {
-        if (child == nullptr) {
+        const std::uint64_t childSize = child != nullptr ? sizeOf(*child, layout.kind) : 0;
+        if (childSize == 0) {
             continue;
         }
-        const MapRectangle r = rectangles.of(*child);
-        if (!isDrawnOnMap(r)) {
+        if (extentOf(childSize) >= drawLimit) {
+            layout.toPlace.push_back(child.get());
             continue;
         }
-        const MapLabel label = mapLabelFor(r.width, r.height, measure.scale);
-        rects.push_back(MapRect{
-            r.x, r.y, r.width, r.height, dominantCategory(*child), label,
-            label != MapLabel::None ? mapLabelText(child->name, r.width, measure) : std::string(),
-            label == MapLabel::NameAndSize ? formatSize(sizeOf(*child, measure.sizes)) : std::string(),
-            parent});
-        collectChildRects(*child, static_cast<int>(rects.size()) - 1, rectangles, measure, rects);
+        ++count;
+        size = addSaturating(size, childSize);
+        for (int i = 0; i < categoryCount; ++i) {
+            together[i] = addSaturating(together[i], child->categorySize[i]);
+        }
+    }
+    const auto kind = layout.kind;
+    std::stable_sort(
+        layout.toPlace.begin() + static_cast<std::ptrdiff_t>(first), layout.toPlace.end(),
+        [kind](const FolderNode* a, const FolderNode* b) { return sizeOf(*a, kind) > sizeOf(*b, kind); });
+    const std::size_t last = layout.toPlace.size();
+    float cursor = 0;
+    for (std::size_t next = first; next < last; ++next) {
+        const FolderNode& child = *layout.toPlace[next];
+        const std::uint64_t childSize = sizeOf(child, layout.kind);
+        const float extent = extentOf(childSize);
+        const MapRectangle r = stripOf(area, sideBySide, cursor, extent);
+        const std::size_t index = addTile(
+            layout.tiles, MapTile{r, &child, 0, childSize, dominantCategory(child.categorySize), parent});
+        if (!child.children.empty() && r.width > descentLimit && r.height > descentLimit) {
+            placeChildren(child, MapRectangle{r.x + 1, r.y + 1, r.width - 2, r.height - 2},
+                          static_cast<int>(index), layout);
+            layout.tiles[index].end = layout.tiles.size();
+        }
+        cursor += extent;
+    }
+    layout.toPlace.resize(first);
+    const float extent = extentOf(size);
+    if (count > 0 && extent >= drawLimit) {
+        addTile(layout.tiles, MapTile{stripOf(area, sideBySide, cursor, extent), &node, count, size,
+                                      dominantCategory(together), parent});
     }
 }
 
 } // namespace
 
-MapRectangle MapRectangles::of(const FolderNode& folder) const {
-    const auto found = rectangles_.find(&folder);
-    return found != rectangles_.end() ? found->second : MapRectangle{};
+MapTiles layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, SizeKind kind) {
+    Layout layout{kind, {}, {}};
+    if (node != nullptr && width >= drawLimit && height >= drawLimit) {
+        placeChildren(*node, MapRectangle{x, y, width, height}, -1, layout);
+    }
+    return std::move(layout.tiles);
 }
 
-void layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, ChildOrders& orders,
-                     MapRectangles& rectangles) {
-    const SizeKind kind = orders.sizeKind();
-    if (node == nullptr || node->children.empty() || sizeOf(*node, kind) == 0) {
-        return;
-    }
-    const bool sideBySide = width >= height;
-    float cursorX = x;
-    float cursorY = y;
-    for (const ChildRef ref : orders.largestFirst(*node)) {
-        const FolderNode* child = ref->get();
-        if (sizeOf(*child, kind) == 0) {
-            continue;
-        }
-        const float fraction = std::clamp(static_cast<float>(static_cast<double>(sizeOf(*child, kind)) /
-                                                             static_cast<double>(sizeOf(*node, kind))),
-                                          smallestFraction, 1.0f);
-        const float childWidth = sideBySide ? fraction * width : width;
-        const float childHeight = sideBySide ? height : fraction * height;
-        rectangles.set(*child, MapRectangle{cursorX, cursorY, childWidth, childHeight});
-        if (!child->children.empty() && childWidth > descentLimit && childHeight > descentLimit) {
-            layoutFolderMap(child, cursorX + 1, cursorY + 1, childWidth - 2, childHeight - 2, orders,
-                            rectangles);
-        }
-        if (sideBySide) {
-            cursorX += childWidth;
+const MapTile* findTileAt(const MapTiles& tiles, float x, float y) {
+    const MapTile* found = nullptr;
+    std::size_t next = 0;
+    std::size_t end = tiles.size();
+    while (next < end) {
+        const MapTile& tile = tiles[next];
+        if (mapRectContains(tile.rectangle, x, y)) {
+            found = &tile;
+            end = tile.end;
+            ++next;
         } else {
-            cursorY += childHeight;
+            next = tile.end;
         }
-    }
-}
-
-const FolderNode* findFolderAt(const FolderNode* node, float x, float y, const MapRectangles& rectangles) {
-    const FolderNode* found = nullptr;
-    while (node != nullptr) {
-        const FolderNode* containing = nullptr;
-        for (const auto& child : node->children) {
-            if (child != nullptr && mapRectContains(rectangles.of(*child), x, y)) {
-                containing = child.get();
-                break;
-            }
-        }
-        if (containing == nullptr) {
-            break;
-        }
-        found = containing;
-        node = containing;
     }
     return found;
 }
@@ -106,8 +138,8 @@ bool mapRectContains(const MapRectangle& r, float x, float y) {
     return r.width > 0 && r.height > 0 && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
 }
 
-bool isDrawnOnMap(const MapRectangle& r) {
-    return r.width >= drawLimit && r.height >= drawLimit;
+std::string smallFoldersName(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " small folder" : " small folders");
 }
 
 MapShape mapShapeFor(float width, float height) {
@@ -131,12 +163,12 @@ MapColor opaqueOver(const MapColor& fill, const MapColor& under) {
     return MapColor{blend(fill.r, under.r), blend(fill.g, under.g), blend(fill.b, under.b), 255};
 }
 
-CategoryId dominantCategory(const FolderNode& node) {
+CategoryId dominantCategory(const std::array<std::uint64_t, categoryCount>& categorySize) {
     CategoryId dominant = CategoryId::Other;
     std::uint64_t best = 0;
     for (int i = 0; i < categoryCount; ++i) {
-        if (node.categorySize[i] > best) {
-            best = node.categorySize[i];
+        if (categorySize[i] > best) {
+            best = categorySize[i];
             dominant = static_cast<CategoryId>(i);
         }
     }
@@ -160,29 +192,47 @@ std::string mapLabelText(const std::string& name, float width, const MapLabelMea
     return fitKeepingStart(printable(name), width - 2 * labelMargin * measure.scale, measure.width);
 }
 
-std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles,
-                                     const MapLabelMeasure& measure) {
+std::vector<MapRect> collectMapRects(const MapTiles& tiles, const MapLabelMeasure& measure) {
     std::vector<MapRect> rects;
-    if (node != nullptr) {
-        collectChildRects(*node, -1, rectangles, measure, rects);
+    rects.reserve(tiles.size());
+    for (const MapTile& tile : tiles) {
+        const MapRectangle& r = tile.rectangle;
+        const MapLabel label = mapLabelFor(r.width, r.height, measure.scale);
+        std::string name;
+        if (label != MapLabel::None) {
+            name =
+                mapLabelText(tile.smallFolders > 0 ? smallFoldersName(tile.smallFolders) : tile.folder->name,
+                             r.width, measure);
+        }
+        rects.push_back(MapRect{r.x, r.y, r.width, r.height, tile.category, label, std::move(name),
+                                label == MapLabel::NameAndSize ? formatSize(tile.size) : std::string(),
+                                tile.parent});
     }
     return rects;
 }
 
-void FolderMap::update(const FolderNode& root, float x, float y, float width, float height,
-                       ChildOrders& orders, const MapLabelMeasure& measure) {
+void FolderMap::update(const FolderNode& root, float x, float y, float width, float height, SizeKind kind,
+                       const MapLabelMeasure& measure) {
     const std::array<float, 5> areaAndScale{x, y, width, height, measure.scale};
-    if (laidOut_ && areaAndScale == areaAndScale_) {
+    if (laidOut_ && areaAndScale == areaAndScale_ && kind == kind_) {
         return;
     }
-    layoutFolderMap(&root, x, y, width, height, orders, rectangles_);
-    rects_ = collectMapRects(&root, rectangles_, measure);
+    kind_ = kind;
+    tiles_ = layoutFolderMap(&root, x, y, width, height, kind);
+    rects_ = collectMapRects(tiles_, measure);
     areaAndScale_ = areaAndScale;
     laidOut_ = true;
 }
 
+MapRectangle FolderMap::rectangleOf(const FolderNode& folder) const {
+    const auto own = std::find_if(tiles_.begin(), tiles_.end(), [&folder](const MapTile& tile) {
+        return tile.folder == &folder && tile.smallFolders == 0;
+    });
+    return own != tiles_.end() ? own->rectangle : MapRectangle{};
+}
+
 void FolderMap::clear() {
-    rectangles_.clear();
+    tiles_.clear();
     rects_.clear();
     laidOut_ = false;
 }

@@ -2,59 +2,60 @@
 
 #include "common/text_shortening.h"
 #include "scan/scan_records.h"
-#include "views/child_order.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The folder map: a slice-and-dice treemap of a published tree. The layout
-// writes the folders' rectangles into a store of its own, never into the
-// tree, and the painting and the hit test both read that one store.
+// gives the tiles to paint, in painting order, and the painting and the hit
+// test both read those same tiles.
 
 struct MapRectangle {
     float x = 0, y = 0, width = 0, height = 0;
     bool operator==(const MapRectangle&) const = default;
 };
 
-// Each folder's rectangle from the last layout that reached it. A folder no
-// layout has reached yet has the empty rectangle at (0, 0).
-class MapRectangles {
-  public:
-    MapRectangle of(const FolderNode& folder) const;
-    void set(const FolderNode& folder, const MapRectangle& rectangle) { rectangles_[&folder] = rectangle; }
-    void clear() { rectangles_.clear(); }
-
-  private:
-    std::unordered_map<const FolderNode*, MapRectangle> rectangles_;
+// One rectangle of the map: a folder's, or one that stands for all the
+// subfolders of a folder that are each too small to draw on their own.
+struct MapTile {
+    MapRectangle rectangle;
+    // The folder the tile shows; for a tile of small folders, the folder that holds them.
+    const FolderNode* folder = nullptr;
+    // How many folders a tile of small folders stands for; 0 for a folder's own tile.
+    std::uint64_t smallFolders = 0;
+    std::uint64_t size = 0;                  // by the figure the map was laid out by
+    CategoryId category = CategoryId::Other; // the dominant one
+    int parent = -1;                         // the index of the tile it lies in, -1 for none
+    std::size_t end = 0;                     // the index just past the tiles that lie in it
 };
+using MapTiles = std::vector<MapTile>;
 
-// Places the descendants of `node` in the area, each in proportion to its
-// size by the figure `orders` sort by; the node's own rectangle is not
-// touched. Each folder slices its rectangle side by side when it is at
-// least as wide as high, else stacked. Subfolders of 4 pixels or less in
-// either direction keep the rectangles of their descendants from earlier
-// passes. `orders` gives each folder's children largest first.
-void layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, ChildOrders& orders,
-                     MapRectangles& rectangles);
+// The tiles of the descendants of `node` in the area, in painting order:
+// each folder before the tiles inside it. Each folder slices its rectangle
+// side by side when it is at least as wide as high, else stacked, its
+// subfolders largest first by the figure `kind` (equal ones in the walk's
+// order), each in proportion to its size. The subfolders that would be under 2 pixels
+// thick share one tile of small folders after them, drawn when it is 2
+// pixels or more itself; a folder with no bytes takes no room. Subfolders
+// of 4 pixels or less in either direction are not looked into.
+MapTiles layoutFolderMap(const FolderNode* node, float x, float y, float width, float height, SizeKind kind);
 
-// The deepest descendant of `node` under the point, found through the first
-// containing child at each level, or null. A loop, so no depth of tree
-// overflows the stack. Valid while the tree is.
-const FolderNode* findFolderAt(const FolderNode* node, float x, float y, const MapRectangles& rectangles);
+// The tile under the point: the deepest one, found through the first
+// containing tile at each level, or null. A loop, so no depth of tiles
+// overflows the stack. Valid while the tiles are.
+const MapTile* findTileAt(const MapTiles& tiles, float x, float y);
 
-// Edges included. An empty rectangle (no width or no height), such as the one
-// of every folder no layout reached, contains nothing.
+// Edges included. An empty rectangle (no width or no height) contains nothing.
 bool mapRectContains(const MapRectangle& rectangle, float x, float y);
 
-// Rectangles under 2 pixels in either direction are not drawn, nor anything inside them.
-bool isDrawnOnMap(const MapRectangle& rectangle);
+// What a tile of small folders is called on the map: "600 small folders".
+std::string smallFoldersName(std::uint64_t count);
 
-// The category holding most of the folder's bytes; ties go to the lower id,
-// and a folder without bytes is Other.
-CategoryId dominantCategory(const FolderNode& node);
+// The category holding most of the bytes of a folder's (or folders')
+// category totals; ties go to the lower id, and no bytes at all is Other.
+CategoryId dominantCategory(const std::array<std::uint64_t, categoryCount>& categorySize);
 
 struct MapColor {
     std::uint8_t r, g, b, a;
@@ -72,7 +73,6 @@ enum class MapLabel { None, Name, NameAndSize };
 struct MapLabelMeasure {
     float scale = 1;
     TextWidth width;
-    SizeKind sizes = SizeKind::Apparent; // the figure a label's size shows
 };
 
 // What a rectangle of this size has room for at this interface scale.
@@ -93,13 +93,9 @@ struct MapRect {
     int parent = -1;  // the index of the rectangle it lies in, -1 for none
 };
 
-// The rectangles that paint the descendants of `node`, in painting order: the
-// children in stored order, each folder before its subfolders (and each
-// naming its folder's rectangle as its parent), leaving out a
-// rectangle under 2 pixels together with everything inside it. Only the
-// names of rectangles with a label are measured.
-std::vector<MapRect> collectMapRects(const FolderNode* node, const MapRectangles& rectangles,
-                                     const MapLabelMeasure& measure);
+// The rectangles that paint the tiles, one for each, in the same order and
+// with the same parents. Only the names of rectangles with a label are measured.
+std::vector<MapRect> collectMapRects(const MapTiles& tiles, const MapLabelMeasure& measure);
 
 // How a rectangle is painted. Rounded corners and an anti-aliased outline
 // cost about a hundred vertices a rectangle, and the map has thousands. On a
@@ -126,26 +122,27 @@ MapColor opaqueOver(const MapColor& fill, const MapColor& under);
 void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY, float scale);
 
 // The map of one published tree as the Overview shows it in every frame. The
-// layout and its labels are a function of the tree, the area and the
-// interface's scale alone, and a published tree never changes, so they are
-// computed again only when the area or the scale changes; every frame still
+// layout and its labels are a function of the tree, the area, the figure and
+// the interface's scale alone, and a published tree never changes, so they
+// are computed again only when one of the others changes; every frame still
 // paints and hit-tests the same rectangles it would. The owner clears it
 // before showing another tree, or when the font changes at the same scale.
 // UI thread only.
 class FolderMap {
   public:
-    void update(const FolderNode& root, float x, float y, float width, float height, ChildOrders& orders,
+    void update(const FolderNode& root, float x, float y, float width, float height, SizeKind kind,
                 const MapLabelMeasure& measure);
+    const MapTiles& tiles() const { return tiles_; }
     const std::vector<MapRect>& rects() const { return rects_; }
-    const FolderNode* folderAt(const FolderNode& root, float x, float y) const {
-        return findFolderAt(&root, x, y, rectangles_);
-    }
-    MapRectangle rectangleOf(const FolderNode& folder) const { return rectangles_.of(folder); }
+    const MapTile* tileAt(float x, float y) const { return findTileAt(tiles_, x, y); }
+    // The folder's own tile's rectangle; the empty one when it has none.
+    MapRectangle rectangleOf(const FolderNode& folder) const;
     void clear();
 
   private:
-    MapRectangles rectangles_;
+    MapTiles tiles_;
     std::array<float, 5> areaAndScale_{};
+    SizeKind kind_ = SizeKind::Apparent;
     bool laidOut_ = false;
     std::vector<MapRect> rects_;
 };

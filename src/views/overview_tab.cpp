@@ -19,6 +19,26 @@ namespace {
 
 constexpr ImVec4 scanningColor{1.00f, 0.80f, 0.00f, 1.00f};
 
+// What the tile under the mouse shows: its folder's name, size and files, and
+// why it counts less than it holds; or how many small folders it stands for.
+void drawMapTooltip(const MapTile& tile) {
+    if (tile.smallFolders > 0) {
+        ImGui::SetTooltip("%s in %s\n%s\nEach too small to draw on its own",
+                          smallFoldersName(tile.smallFolders).c_str(), printable(tile.folder->name).c_str(),
+                          formatSize(tile.size).c_str());
+        return;
+    }
+    const FolderNode& folder = *tile.folder;
+    const FolderMark mark = folderMarkOf(folder);
+    const FolderMarkWords words = markWords(mark);
+    std::string note;
+    if (mark != FolderMark::None) {
+        note.append("\n").append(words.mark).append(" ").append(words.why);
+    }
+    ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(folder.name).c_str(), formatSize(tile.size).c_str(),
+                      static_cast<std::size_t>(folder.fileCount), note.c_str());
+}
+
 } // namespace
 
 // What else can be scanned: a mounted volume from a list, or a folder from
@@ -165,22 +185,15 @@ void AppState::drawOverviewTab(float width, float height) {
     } else {
         const ImVec2 corner = ImGui::GetCursorScreenPos();
         const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
-        views.map.update(*root, corner.x, corner.y, area.x, area.y, views.orders,
-                         MapLabelMeasure{interfaceScale(), textWidth, views.sizes});
+        views.map.update(*root, corner.x, corner.y, area.x, area.y, views.sizes,
+                         MapLabelMeasure{interfaceScale(), textWidth});
         const ImVec2 mouse = ImGui::GetMousePos();
         drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
-        if (const FolderNode* target = views.map.folderAt(*root, mouse.x, mouse.y)) {
-            const FolderMark mark = folderMarkOf(*target);
-            const FolderMarkWords words = markWords(mark);
-            std::string note;
-            if (mark != FolderMark::None) {
-                note.append("\n").append(words.mark).append(" ").append(words.why);
-            }
-            ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(target->name).c_str(),
-                              formatSize(sizeOf(*target, views.sizes)).c_str(),
-                              static_cast<std::size_t>(target->fileCount), note.c_str());
+        if (const MapTile* tile = views.map.tileAt(mouse.x, mouse.y)) {
+            drawMapTooltip(*tile);
             if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-                openFolderInExplorer(target->path(), handOffReport());
+                // A tile of small folders opens the folder that holds them.
+                openFolderInExplorer(tile->folder->path(), handOffReport());
             }
         }
         ImGui::Dummy(area);

@@ -340,6 +340,37 @@ TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
     EXPECT_FALSE(ui.showsText("(7 files)"));
 }
 
+// A node_modules of 600 packages of 1 MB: each under 2 pixels wide, and the
+// map went blank where they are while the tooltip still named one.
+TEST(OverviewTabTest, SubfoldersTooSmallToDrawAreDrawnAsOneTileThatSaysHowManyItHolds) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    std::vector<std::shared_ptr<FolderNode>> packages;
+    for (int i = 0; i < 600; ++i) {
+        packages.push_back(makeFolder("/nm/pkg" + std::to_string(i), 1048576, {}, CategoryId::Document, 2));
+    }
+    auto modules = makeFolder("/nm", 0, packages, CategoryId::Document, 0);
+    publish(app, makeFolder("/", 0, {modules}));
+    ui.moveMouse(ImVec2(5, 795));
+    ui.frame(app);
+    const MapRectangle whole = app.views.map.rectangleOf(*modules);
+    const ImVec2 middle(whole.x + whole.width * 0.5f, whole.y + whole.height * 0.6f);
+    EXPECT_NE(ui.colorAt(middle), over(folderFillColor(CategoryId::Document, false), paneBackground))
+        << "a tile over the folder's own fill";
+    const UiDriver::Color nameColor{220, 220, 230};
+    const auto label =
+        ui.glyphBounds(ImRect(whole.x, whole.y, whole.x + whole.width, whole.y + 20), nameColor);
+    ASSERT_TRUE(label.has_value()) << "the tile is labelled";
+    EXPECT_NEAR(label->GetWidth(), ImGui::CalcTextSize("600 small folders").x, 2.0f);
+
+    ui.moveMouse(middle);
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("600 small folders in nm\n600.0 MB\nEach too small to draw on its own"))
+        << ui.text();
+    EXPECT_FALSE(ui.showsText("pkg")) << "no package is named where none is drawn";
+}
+
 TEST(OverviewTabTest, TheTooltipOfAFolderReadInPartSaysThatPartIsLeftOut) {
     UiDriver ui;
     AppState app;

@@ -35,20 +35,43 @@ void expectRectangle(const MapRectangle& got, Rect want, const std::string& name
     EXPECT_NEAR(got.height, want.height, 0.05) << name;
 }
 
-// One store of rectangles per test, laid out into and read from.
+// One layout per test, or tiles placed by hand.
 class FolderMapTest : public ::testing::Test {
   protected:
-    void layout(const Node& node, float x, float y, float width, float height) {
-        ChildOrders orders;
-        layoutFolderMap(node.get(), x, y, width, height, orders, rects);
+    void layout(const Node& node, float x, float y, float width, float height,
+                SizeKind kind = SizeKind::Apparent) {
+        tiles = layoutFolderMap(node.get(), x, y, width, height, kind);
     }
-    void expectRect(const Node& node, Rect want) { expectRectangle(rects.of(*node), want, node->name); }
-    void place(const Node& node, Rect r) { rects.set(*node, r); }
-    const FolderNode* hit(const Node& node, float x, float y) {
-        return findFolderAt(node.get(), x, y, rects);
+    // The folder's own tile, or null.
+    const MapTile* tileOf(const Node& node) const {
+        for (const MapTile& tile : tiles) {
+            if (tile.folder == node.get() && tile.smallFolders == 0) {
+                return &tile;
+            }
+        }
+        return nullptr;
+    }
+    void expectRect(const Node& node, Rect want) {
+        const MapTile* tile = tileOf(node);
+        ASSERT_NE(tile, nullptr) << node->name;
+        expectRectangle(tile->rectangle, want, node->name);
+    }
+    // Places a folder's tile by hand, inside the tile `parent` (-1 for none),
+    // with nothing inside it yet.
+    int place(const Node& node, Rect r, int parent = -1) {
+        tiles.push_back(
+            MapTile{r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1});
+        for (int above = parent; above >= 0; above = tiles[static_cast<std::size_t>(above)].parent) {
+            tiles[static_cast<std::size_t>(above)].end = tiles.size();
+        }
+        return static_cast<int>(tiles.size()) - 1;
+    }
+    const FolderNode* hit(float x, float y) const {
+        const MapTile* tile = findTileAt(tiles, x, y);
+        return tile != nullptr ? tile->folder : nullptr;
     }
 
-    MapRectangles rects;
+    MapTiles tiles;
 };
 using FolderMapLayoutTest = FolderMapTest;
 using FolderMapHitTest = FolderMapTest;
@@ -58,11 +81,13 @@ TEST_F(FolderMapLayoutTest, WideAreaIsSlicedSideBySideLargestFirst) {
     auto small = folder("small", 100), big = folder("big", 600), middle = folder("middle", 300);
     auto root = folder("root", 1000, {small, big, middle});
     layout(root, 0, 0, 708, 672);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[0].folder, big.get()) << "painted largest first";
     expectRect(big, {0, 0, 424.8f, 672});
     expectRect(middle, {424.8f, 0, 212.4f, 672});
     expectRect(small, {637.2f, 0, 70.8f, 672});
     EXPECT_EQ(root->children[0], small) << "the stored order stays as the walk left it";
-    expectRect(root, {0, 0, 0, 0});
+    EXPECT_EQ(tileOf(root), nullptr) << "the node itself has no tile";
 }
 
 TEST_F(FolderMapLayoutTest, OnDiskTheAreasAreSharesOfWhatTheFoldersTakeUpOnTheDisk) {
@@ -71,11 +96,10 @@ TEST_F(FolderMapLayoutTest, OnDiskTheAreasAreSharesOfWhatTheFoldersTakeUpOnTheDi
     dense->allocatedSize = 300;
     auto root = folder("root", 1000, {sparse, dense});
     root->allocatedSize = 400;
-    ChildOrders orders;
-    orders.sortBy(SizeKind::OnDisk);
-    layoutFolderMap(root.get(), 0, 0, 800, 600, orders, rects);
+    layout(root, 0, 0, 800, 600, SizeKind::OnDisk);
     expectRect(dense, {0, 0, 600, 600});
     expectRect(sparse, {600, 0, 200, 600});
+    EXPECT_EQ(tileOf(sparse)->size, 100u) << "the figure laid out by";
 }
 
 TEST_F(FolderMapLayoutTest, TallAreaIsStacked) {
@@ -91,12 +115,8 @@ TEST_F(FolderMapLayoutTest, SquareAreaIsSlicedSideBySideFromTheCorner) {
     auto a = folder("a", 1), b = folder("b", 1);
     auto root = folder("root", 2, {a, b});
     layout(root, 10, 20, 300, 300);
-    const MapRectangle ra = rects.of(*a), rb = rects.of(*b);
-    EXPECT_EQ(ra.height, 300);
-    EXPECT_EQ(rb.height, 300);
-    EXPECT_EQ(std::min(ra.x, rb.x), 10);
-    EXPECT_EQ(std::max(ra.x, rb.x), 160);
-    EXPECT_EQ(ra.y, 20);
+    expectRect(a, {10, 20, 150, 300});
+    expectRect(b, {160, 20, 150, 300});
 }
 
 TEST_F(FolderMapLayoutTest, BytesOutsideTheSubfoldersLeaveTheFarEndUncovered) {
@@ -105,23 +125,86 @@ TEST_F(FolderMapLayoutTest, BytesOutsideTheSubfoldersLeaveTheFarEndUncovered) {
     layout(root, 0, 0, 708, 672);
     expectRect(a, {0, 0, 413, 672});
     expectRect(b, {413, 0, 177, 672});
-    EXPECT_NEAR(708 - (rects.of(*b).x + rects.of(*b).width), 118, 0.05);
+    EXPECT_NEAR(708 - (tileOf(b)->rectangle.x + tileOf(b)->rectangle.width), 118, 0.05);
 }
 
-TEST_F(FolderMapLayoutTest, TinyShareIsRaisedToOneThousandth) {
-    auto tiny = folder("tiny", 1), rest = folder("rest", 999999999);
-    auto root = folder("root", 1000000000, {tiny, rest});
-    layout(root, 0, 0, 1000, 500);
-    EXPECT_FLOAT_EQ(rects.of(*tiny).width, 0.001f * 1000);
-    EXPECT_FLOAT_EQ(rects.of(*tiny).x, rects.of(*rest).width);
+TEST_F(FolderMapLayoutTest, TilesNameTheTileTheyLieInAndEndPastWhatLiesInThem) {
+    auto a1 = folder("a1", 300), a2 = folder("a2", 200);
+    auto a = folder("a", 500, {a1, a2}), b = folder("b", 500);
+    auto root = folder("root", 1000, {b, a});
+    layout(root, 0, 0, 400, 100);
+    ASSERT_EQ(tiles.size(), 4u);
+    std::string order;
+    for (const MapTile& tile : tiles) {
+        order += tile.folder->name + " ";
+    }
+    EXPECT_EQ(order, "b a a1 a2 ") << "equal sizes keep the walk's order; each folder before its insides";
+    EXPECT_EQ(tiles[0].parent, -1);
+    EXPECT_EQ(tiles[0].end, 1u);
+    EXPECT_EQ(tiles[1].parent, -1);
+    EXPECT_EQ(tiles[1].end, 4u);
+    EXPECT_EQ(tiles[2].parent, 1);
+    EXPECT_EQ(tiles[3].parent, 1);
+    expectRect(a1, {201, 1, 118.8f, 98}); // inside a, a pixel in from its edges
 }
 
-TEST_F(FolderMapLayoutTest, EmptySubfolderGetsNoRectangleAndTakesNoRoom) {
+// The shapes: many folders of about the same size, such as the
+// packages of a node_modules, each under 2 pixels wide.
+TEST_F(FolderMapLayoutTest, SubfoldersTooThinToDrawShareOneTileAfterTheOthers) {
+    struct Case {
+        std::uint64_t bigSize; // one folder drawn on its own, or 0 for none
+        std::uint64_t smallCount, smallSize;
+        bool smallTile; // the small ones' tile is drawn (2 pixels or more)
+        float smallX, smallWidth;
+    };
+    // In 1000 x 500, each byte of a 1000-byte folder is one pixel wide.
+    for (const Case& c :
+         {Case{900, 100, 1, true, 900, 100}, Case{0, 20000, 1, true, 0, 1000}, Case{999, 1, 1, false, 0, 0},
+          Case{998, 2, 1, true, 998, 2}, Case{0, 600, 1, true, 0, 1000}}) {
+        std::vector<Node> children;
+        if (c.bigSize > 0) {
+            children.push_back(folder("big", c.bigSize));
+        }
+        for (std::uint64_t i = 0; i < c.smallCount; ++i) {
+            auto small = folder("small" + std::to_string(i), c.smallSize, {folder("inside", c.smallSize)});
+            small->categorySize = {0, c.smallSize, 0, 0, 0};
+            children.push_back(small);
+        }
+        children.push_back(folder("empty", 0));
+        const std::uint64_t total = c.bigSize + c.smallCount * c.smallSize;
+        auto root = folder("root", total, children);
+        layout(root, 0, 0, 1000, 500);
+        const std::string name = std::to_string(c.smallCount) + " of " + std::to_string(c.smallSize);
+        ASSERT_EQ(tiles.size(), (c.bigSize > 0 ? 1u : 0u) + (c.smallTile ? 1u : 0u)) << name;
+        if (c.smallTile) {
+            const MapTile& small = tiles.back();
+            EXPECT_EQ(small.folder, root.get()) << name << ": the folder that holds them";
+            EXPECT_EQ(small.smallFolders, c.smallCount) << name << ": the empty folder is not one of them";
+            EXPECT_EQ(small.size, c.smallCount * c.smallSize) << name;
+            EXPECT_EQ(small.category, CategoryId::Media) << name << ": what they hold between them";
+            expectRectangle(small.rectangle, {c.smallX, 0, c.smallWidth, 500}, name);
+        }
+    }
+}
+
+TEST_F(FolderMapLayoutTest, AFolderTwoPixelsThickIsDrawnOneUnderIsNot) {
+    struct Case {
+        std::uint64_t size; // of a 1000-byte folder in 100 x 100, a tenth of a pixel a byte
+        bool ownTile;
+    };
+    for (const Case c : {Case{15, false}, Case{20, true}, Case{25, true}}) {
+        auto thin = folder("thin", c.size), rest = folder("rest", 1000 - c.size);
+        auto root = folder("root", 1000, {thin, rest});
+        layout(root, 0, 0, 100, 100);
+        EXPECT_EQ(tileOf(thin) != nullptr, c.ownTile) << c.size;
+    }
+}
+
+TEST_F(FolderMapLayoutTest, EmptySubfolderGetsNoTileAndTakesNoRoom) {
     auto empty = folder("empty", 0), a = folder("a", 600), b = folder("b", 400);
-    place(empty, {-7, -7, -7, -7});
     auto root = folder("root", 1000, {empty, a, b});
     layout(root, 0, 0, 1000, 100);
-    expectRect(empty, {-7, -7, -7, -7});
+    EXPECT_EQ(tiles.size(), 2u);
     expectRect(a, {0, 0, 600, 100});
     expectRect(b, {600, 0, 400, 100});
 }
@@ -129,12 +212,11 @@ TEST_F(FolderMapLayoutTest, EmptySubfolderGetsNoRectangleAndTakesNoRoom) {
 TEST_F(FolderMapLayoutTest, DescentStopsAtFourPixels) {
     // A child of a quarter of 16 pixels is exactly 4 wide; one of half of 9 is 4.5.
     auto grandchild = folder("grandchild", 10);
-    place(grandchild, {-1, -1, -1, -1});
     auto narrow = folder("narrow", 10, {grandchild});
     auto root = folder("root", 40, {narrow, folder("rest", 30)});
     layout(root, 0, 0, 16, 10);
     expectRect(narrow, {12, 0, 4, 10});
-    expectRect(grandchild, {-1, -1, -1, -1});
+    EXPECT_EQ(tileOf(grandchild), nullptr);
 
     auto inner = folder("inner", 10);
     auto wider = folder("wider", 10, {inner});
@@ -144,40 +226,41 @@ TEST_F(FolderMapLayoutTest, DescentStopsAtFourPixels) {
     expectRect(inner, {1, 1, 2.5f, 6});
 }
 
-TEST_F(FolderMapLayoutTest, NothingIsWrittenForAnEmptyOrChildlessNode) {
-    auto child = folder("child", 0);
-    place(child, {3, 3, 3, 3});
-    auto zero = folder("zero", 0, {child});
+TEST_F(FolderMapLayoutTest, NoTilesForAnEmptyOrChildlessNodeOrAnAreaTooSmallToDraw) {
+    auto zero = folder("zero", 0, {folder("child", 0)});
     layout(zero, 0, 0, 100, 100);
-    expectRect(child, {3, 3, 3, 3});
-    ChildOrders orders;
-    layoutFolderMap(nullptr, 0, 0, 100, 100, orders, rects);
-    auto leaf = folder("leaf", 5);
-    layout(leaf, 0, 0, 100, 100);
-    expectRect(leaf, {0, 0, 0, 0});
+    EXPECT_TRUE(tiles.empty());
+    EXPECT_TRUE(layoutFolderMap(nullptr, 0, 0, 100, 100, SizeKind::Apparent).empty());
+    layout(folder("leaf", 5), 0, 0, 100, 100);
+    EXPECT_TRUE(tiles.empty());
+    auto root = folder("root", 5, {folder("child", 5)});
+    layout(root, 0, 0, 1.9f, 100);
+    EXPECT_TRUE(tiles.empty());
+    layout(root, 0, 0, 2, 2);
+    EXPECT_EQ(tiles.size(), 1u);
 }
 
-TEST_F(FolderMapHitTest, FindsTheDeepestFolderThroughTheFirstContainingChild) {
+TEST_F(FolderMapHitTest, FindsTheDeepestTileThroughTheFirstContainingOne) {
     auto inner = folder("inner", 1);
     auto a = folder("a", 1, {inner}), b = folder("b", 1);
-    auto root = folder("root", 2, {a, b});
-    place(a, {0, 0, 10, 10});
-    place(inner, {2, 2, 4, 4});
+    const int first = place(a, {0, 0, 10, 10});
+    place(inner, {2, 2, 4, 4}, first);
     place(b, {10, 0, 10, 10});
-    EXPECT_EQ(hit(root, 3, 3), inner.get());
-    EXPECT_EQ(hit(root, 8, 8), a.get());
-    EXPECT_EQ(hit(root, 10, 5), a.get()) << "a shared edge belongs to the one stored first";
-    EXPECT_EQ(hit(root, 20, 10), b.get()) << "edges are included";
-    EXPECT_EQ(hit(root, 20.5f, 5), nullptr);
-    EXPECT_EQ(findFolderAt(nullptr, 3, 3, rects), nullptr);
+    EXPECT_EQ(hit(3, 3), inner.get());
+    EXPECT_EQ(hit(8, 8), a.get());
+    EXPECT_EQ(hit(10, 5), a.get()) << "a shared edge belongs to the tile painted first";
+    EXPECT_EQ(hit(20, 10), b.get()) << "edges are included";
+    EXPECT_EQ(hit(20.5f, 5), nullptr);
+    EXPECT_EQ(findTileAt(MapTiles{}, 3, 3), nullptr);
 
-    std::swap(root->children[0], root->children[1]);
-    EXPECT_EQ(hit(root, 10, 5), b.get());
+    tiles.clear();
+    place(b, {10, 0, 10, 10});
+    place(a, {0, 0, 10, 10});
+    EXPECT_EQ(hit(10, 5), b.get());
 }
 
-TEST_F(FolderMapHitTest, FoldersTheLayoutSkippedAreNeverHitHoweverDeep) {
-    // Empty folders get no rectangle, so they all sit at the empty one at
-    // (0, 0); the point there belongs to the folder that was laid out.
+TEST_F(FolderMapHitTest, OnlyWhatIsDrawnIsNamedHoweverDeepTheTree) {
+    // Empty folders get no tile, however deep the chain below them.
     auto chainTop = folder("empty0", 0);
     FolderNode* bottom = chainTop.get();
     for (int depth = 1; depth < 100000; ++depth) {
@@ -186,11 +269,13 @@ TEST_F(FolderMapHitTest, FoldersTheLayoutSkippedAreNeverHitHoweverDeep) {
         bottom->children.push_back(next);
         bottom = next.get();
     }
-    auto full = folder("full", 1000);
-    auto root = folder("root", 1000, {chainTop, full});
+    auto full = folder("full", 998);
+    auto sliver = folder("sliver", 2);
+    auto root = folder("root", 1000, {chainTop, full, sliver});
     layout(root, 0, 0, 200, 100);
-    EXPECT_EQ(hit(root, 0, 0), full.get());
-    EXPECT_EQ(hit(root, 200, 100), full.get());
+    EXPECT_EQ(hit(0, 0), full.get());
+    EXPECT_EQ(hit(199.9f, 50), nullptr) << "the sliver is 0.4 pixels wide and not drawn, so not named";
+    EXPECT_EQ(hit(201, 50), nullptr);
 
     struct Case {
         Rect rectangle;
@@ -202,23 +287,19 @@ TEST_F(FolderMapHitTest, FoldersTheLayoutSkippedAreNeverHitHoweverDeep) {
     }
 }
 
-TEST_F(FolderMapHitTest, RectanglesTooSmallToDrawStillCount) {
-    auto sliver = folder("sliver", 1);
-    auto root = folder("root", 1, {sliver});
-    place(sliver, {5, 5, 1, 1});
-    EXPECT_FALSE(isDrawnOnMap(rects.of(*sliver)));
-    EXPECT_EQ(hit(root, 5.5f, 5.5f), sliver.get());
-}
-
-TEST_F(FolderMapDrawTest, RectanglesFromTwoPixelsUpAreDrawn) {
-    struct Case {
-        float width, height;
-        bool drawn;
-    };
-    for (const Case c : {Case{1.9f, 50, false}, Case{50, 1.9f, false}, Case{2, 2, true}, Case{2, 50, true}}) {
-        EXPECT_EQ(isDrawnOnMap(MapRectangle{0, 0, c.width, c.height}), c.drawn)
-            << c.width << " x " << c.height;
+TEST_F(FolderMapHitTest, ATileOfSmallFoldersIsFoundAsSuch) {
+    std::vector<Node> children{folder("big", 500)};
+    for (int i = 0; i < 500; ++i) {
+        children.push_back(folder("small" + std::to_string(i), 1, {folder("inside", 1)}));
     }
+    auto root = folder("root", 1000, children);
+    layout(root, 0, 0, 1000, 500);
+    const MapTile* tile = findTileAt(tiles, 750, 250);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->smallFolders, 500u);
+    EXPECT_EQ(tile->folder, root.get());
+    EXPECT_EQ(smallFoldersName(tile->smallFolders), "500 small folders");
+    EXPECT_EQ(smallFoldersName(1), "1 small folder");
 }
 
 TEST_F(FolderMapDrawTest, RoundedFromADozenPixelsEachWayAllOutlineUnderFour) {
@@ -297,9 +378,7 @@ TEST_F(FolderMapDrawTest, DominantCategoryPrefersTheLowerIdOnTies) {
     for (const Case& c : {Case{{0, 5, 5, 0, 0}, CategoryId::Media}, Case{{0, 0, 0, 0, 0}, CategoryId::Other},
                           Case{{0, 0, 0, 0, 5}, CategoryId::Other}, Case{{1, 2, 3, 9, 4}, CategoryId::Junk},
                           Case{{7, 7, 7, 7, 7}, CategoryId::Application}}) {
-        FolderNode node;
-        node.categorySize = c.sizes;
-        EXPECT_EQ(dominantCategory(node), c.want);
+        EXPECT_EQ(dominantCategory(c.sizes), c.want);
     }
 }
 
@@ -320,25 +399,22 @@ TEST_F(FolderMapDrawTest, FillColoursPlainAndHovered) {
     }
 }
 
-TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWithTheirInsides) {
-    auto hiddenInside = folder("hiddenInside", 1);
-    auto sliver = folder("sliver", 1, {hiddenInside});
+TEST_F(FolderMapDrawTest, EachTilePaintsOneRectangleLabelledByWhatItShows) {
     auto inner = folder("inner", 1);
     auto outer = folder("outer", 1, {inner});
-    auto root = folder("root", 3, {outer, sliver});
-    place(outer, {0, 0, 100, 50});
-    place(inner, {1, 1, 2, 2});
-    place(sliver, {100, 0, 1.9f, 50});
-    place(hiddenInside, {100, 0, 50, 50});
-    outer->categorySize = {0, 0, 9, 0, 0};
+    auto root = folder("root", 5, {outer});
+    const int first = place(outer, {0, 0, 100, 50});
+    place(inner, {1, 1, 2, 2}, first);
+    tiles.push_back(MapTile{{100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3});
+    tiles[0].category = CategoryId::Document;
     int measured = 0;
     const MapLabelMeasure counting{1, [&measured](std::string_view text) {
                                        ++measured;
                                        return byteWidth(text);
                                    }};
-    const auto painted = collectMapRects(root.get(), rects, counting);
-    EXPECT_EQ(measured, 1) << "only the name of the one rectangle with a label";
-    ASSERT_EQ(painted.size(), 2u);
+    const auto painted = collectMapRects(tiles, counting);
+    EXPECT_EQ(measured, 2) << "only the names of the rectangles with a label";
+    ASSERT_EQ(painted.size(), 3u);
     EXPECT_EQ(painted[0].x, 0);
     EXPECT_EQ(painted[0].category, CategoryId::Document);
     EXPECT_EQ(painted[0].label, MapLabel::NameAndSize);
@@ -348,33 +424,40 @@ TEST_F(FolderMapDrawTest, CollectsRectanglesInPaintingOrderSkippingSmallOnesWith
     EXPECT_EQ(painted[1].label, MapLabel::None);
     EXPECT_EQ(painted[0].parent, -1) << "a child of the root lies in no painted rectangle";
     EXPECT_EQ(painted[1].parent, 0) << "inner lies in outer";
-    EXPECT_TRUE(collectMapRects(nullptr, rects, bytes).empty());
+    EXPECT_EQ(painted[2].name, "3 small folders");
+    EXPECT_EQ(painted[2].size, "3 B");
+    EXPECT_EQ(painted[2].category, CategoryId::Media);
+    EXPECT_TRUE(collectMapRects(MapTiles{}, bytes).empty());
 }
 
-TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaChangesOrTheCacheIsCleared) {
+TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaScaleOrFigureChangesOrTheCacheIsCleared) {
     auto a = folder("a", 600), b = folder("b", 400);
+    a->allocatedSize = 100;
+    b->allocatedSize = 300;
     auto root = folder("root", 1000, {a, b});
-    ChildOrders orders;
+    root->allocatedSize = 400;
     FolderMap map;
-    map.update(*root, 0, 0, 1000, 100, orders, bytes);
+    map.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, bytes);
     expectRectangle(map.rectangleOf(*a), {0, 0, 600, 100}, "a");
     ASSERT_EQ(map.rects().size(), 2u);
 
-    map.update(*root, 10, 0, 1000, 100, orders, bytes);
+    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, bytes);
     expectRectangle(map.rectangleOf(*a), {10, 0, 600, 100}, "a");
     EXPECT_EQ(map.rects()[0].x, 10);
     EXPECT_EQ(map.rects()[0].label, MapLabel::NameAndSize);
 
-    map.update(*root, 10, 0, 1000, 100, orders, MapLabelMeasure{3, byteWidth});
+    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLabelMeasure{3, byteWidth});
     EXPECT_EQ(map.rects()[0].label, MapLabel::Name)
         << "labelled again at the new scale: 100 is not over 36 x 3";
+    map.update(*root, 10, 0, 1000, 100, SizeKind::OnDisk, bytes);
+    expectRectangle(map.rectangleOf(*b), {10, 0, 750, 100}, "b on disk");
 
     map.clear();
     EXPECT_TRUE(map.rects().empty());
     EXPECT_EQ(map.rectangleOf(*a), MapRectangle{});
     auto c = folder("c", 10);
     auto other = folder("other", 10, {c});
-    map.update(*other, 10, 0, 1000, 100, orders, bytes);
+    map.update(*other, 10, 0, 1000, 100, SizeKind::Apparent, bytes);
     expectRectangle(map.rectangleOf(*c), {10, 0, 1000, 100}, "c");
     ASSERT_EQ(map.rects().size(), 1u);
 }
@@ -382,16 +465,17 @@ TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaChangesOrTheCacheIsCleared) 
 TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseLaysOutTheTree) {
     auto a = folder("a", 600), b = folder("b", 400);
     auto root = folder("root", 1000, {a, b});
-    ChildOrders orders;
     FolderMap shown;
-    shown.update(*root, 0, 0, 1000, 100, orders, bytes);
+    shown.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, bytes);
     FolderMap elsewhere; // another layout of the same tree, in another area
-    elsewhere.update(*root, 0, 0, 100, 1000, orders, bytes);
+    elsewhere.update(*root, 0, 0, 100, 1000, SizeKind::Apparent, bytes);
 
     ASSERT_EQ(shown.rects().size(), 2u);
-    EXPECT_EQ(shown.folderAt(*root, 700, 50), b.get());
-    EXPECT_EQ(shown.folderAt(*root, 50, 700), nullptr);
-    EXPECT_EQ(elsewhere.folderAt(*root, 50, 700), b.get());
+    ASSERT_NE(shown.tileAt(700, 50), nullptr);
+    EXPECT_EQ(shown.tileAt(700, 50)->folder, b.get());
+    EXPECT_EQ(shown.tileAt(50, 700), nullptr);
+    ASSERT_NE(elsewhere.tileAt(50, 700), nullptr);
+    EXPECT_EQ(elsewhere.tileAt(50, 700)->folder, b.get());
 }
 
 TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
@@ -402,7 +486,7 @@ TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     ViewCache views;
     const auto first = views.take(scan);
     EXPECT_EQ(first->root, root);
-    views.map.update(*root, 0, 0, 100, 100, views.orders, bytes);
+    views.map.update(*root, 0, 0, 100, 100, views.sizes, bytes);
     views.tree.listed = true;
     views.selectedFolder = a;
     ASSERT_EQ(views.orders.largestFirst(*root).size(), 1u);
