@@ -11,6 +11,9 @@ namespace {
 
 constexpr float descentLimit = 4;
 constexpr float drawLimit = 2;
+// A folder's tile thinner than this would be all outline, and a run of them
+// one dark block; such folders are drawn together, in their small folders' tile.
+constexpr float ownTileLimit = 4;
 constexpr float roundedLimit = 12;
 constexpr float fillLimit = 4;
 // The label's distance from the rectangle's left and right edges, at 100 %.
@@ -69,7 +72,7 @@ void placeChildren(const FolderNode& node, const MapRectangle& area, int parent,
         if (childSize == 0) {
             continue;
         }
-        if (extentOf(childSize) >= drawLimit) {
+        if (extentOf(childSize) >= ownTileLimit) {
             layout.toPlace.push_back(child.get());
             continue;
         }

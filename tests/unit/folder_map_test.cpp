@@ -148,8 +148,8 @@ TEST_F(FolderMapLayoutTest, TilesNameTheTileTheyLieInAndEndPastWhatLiesInThem) {
     expectRect(a1, {201, 1, 118.8f, 98}); // inside a, a pixel in from its edges
 }
 
-// The shapes: many folders of about the same size, such as the
-// packages of a node_modules, each under 2 pixels wide.
+// Many folders of about the same size, such as the packages of a
+// node_modules, each too thin to show more than an outline.
 TEST_F(FolderMapLayoutTest, SubfoldersTooThinToDrawShareOneTileAfterTheOthers) {
     struct Case {
         std::uint64_t bigSize; // one folder drawn on its own, or 0 for none
@@ -187,12 +187,12 @@ TEST_F(FolderMapLayoutTest, SubfoldersTooThinToDrawShareOneTileAfterTheOthers) {
     }
 }
 
-TEST_F(FolderMapLayoutTest, AFolderTwoPixelsThickIsDrawnOneUnderIsNot) {
+TEST_F(FolderMapLayoutTest, AFolderFourPixelsThickHasATileOfItsOwn) {
     struct Case {
         std::uint64_t size; // of a 1000-byte folder in 100 x 100, a tenth of a pixel a byte
         bool ownTile;
     };
-    for (const Case c : {Case{15, false}, Case{20, true}, Case{25, true}}) {
+    for (const Case c : {Case{15, false}, Case{39, false}, Case{40, true}, Case{45, true}}) {
         auto thin = folder("thin", c.size), rest = folder("rest", 1000 - c.size);
         auto root = folder("root", 1000, {thin, rest});
         layout(root, 0, 0, 100, 100);
