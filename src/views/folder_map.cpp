@@ -14,7 +14,6 @@ constexpr float drawLimit = 2;
 // A folder's tile thinner than this would be all outline, and a run of them
 // one dark block; such folders are drawn together, in their small folders' tile.
 constexpr float ownTileLimit = 4;
-constexpr float roundedLimit = 12;
 constexpr float fillLimit = 4;
 // The label's distance from the rectangle's left and right edges, at 100 %.
 constexpr float labelMargin = 4;
@@ -38,9 +37,15 @@ MapRectangle stripOf(const MapRectangle& area, bool sideBySide, float cursor, fl
                       : MapRectangle{area.x, area.y + cursor, area.width, extent};
 }
 
-std::size_t addTile(MapTiles& tiles, const MapTile& tile) {
-    tiles.push_back(tile);
-    tiles.back().end = tiles.size();
+MapRectangle insideOutline(const MapRectangle& r) {
+    return MapRectangle{r.x + 1, r.y + 1, r.width - 2, r.height - 2};
+}
+
+// Adds a tile with nothing inside it yet; returns its index.
+std::size_t addTile(MapTiles& tiles, const MapRectangle& r, const FolderNode& folder,
+                    std::uint64_t smallFolders, std::uint64_t size, CategoryId category, int parent) {
+    tiles.push_back(
+        MapTile{r, &folder, smallFolders, size, category, parent, tiles.size() + 1, insideOutline(r)});
     return tiles.size() - 1;
 }
 
@@ -53,10 +58,12 @@ struct Layout {
     std::vector<const FolderNode*> toPlace;
 };
 
-void placeChildren(const FolderNode& node, const MapRectangle& area, int parent, Layout& layout) {
+// Places the node's children in the area and returns the part of the area
+// they leave uncovered.
+MapRectangle placeChildren(const FolderNode& node, const MapRectangle& area, int parent, Layout& layout) {
     const std::uint64_t whole = sizeOf(node, layout.kind);
     if (node.children.empty() || whole == 0) {
-        return;
+        return area;
     }
     const bool sideBySide = area.width >= area.height;
     const float length = sideBySide ? area.width : area.height;
@@ -93,21 +100,24 @@ void placeChildren(const FolderNode& node, const MapRectangle& area, int parent,
         const std::uint64_t childSize = sizeOf(child, layout.kind);
         const float extent = extentOf(childSize);
         const MapRectangle r = stripOf(area, sideBySide, cursor, extent);
-        const std::size_t index = addTile(
-            layout.tiles, MapTile{r, &child, 0, childSize, dominantCategory(child.categorySize), parent});
+        const std::size_t index =
+            addTile(layout.tiles, r, child, 0, childSize, dominantCategory(child.categorySize), parent);
         if (!child.children.empty() && r.width > descentLimit && r.height > descentLimit) {
-            placeChildren(child, MapRectangle{r.x + 1, r.y + 1, r.width - 2, r.height - 2},
-                          static_cast<int>(index), layout);
+            const MapRectangle uncovered =
+                placeChildren(child, insideOutline(r), static_cast<int>(index), layout);
             layout.tiles[index].end = layout.tiles.size();
+            layout.tiles[index].ownFill = uncovered;
         }
         cursor += extent;
     }
     layout.toPlace.resize(first);
     const float extent = extentOf(size);
     if (count > 0 && extent >= drawLimit) {
-        addTile(layout.tiles, MapTile{stripOf(area, sideBySide, cursor, extent), &node, count, size,
-                                      dominantCategory(together), parent});
+        addTile(layout.tiles, stripOf(area, sideBySide, cursor, extent), node, count, size,
+                dominantCategory(together), parent);
+        cursor += extent;
     }
+    return stripOf(area, sideBySide, cursor, std::max(length - cursor, 0.0f));
 }
 
 } // namespace
@@ -146,10 +156,7 @@ std::string smallFoldersName(std::uint64_t count) {
 }
 
 MapShape mapShapeFor(float width, float height) {
-    if (width < fillLimit || height < fillLimit) {
-        return MapShape::Outline;
-    }
-    return width >= roundedLimit && height >= roundedLimit ? MapShape::Rounded : MapShape::Square;
+    return width < fillLimit || height < fillLimit ? MapShape::Outline : MapShape::Filled;
 }
 
 MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline) {
@@ -209,7 +216,7 @@ std::vector<MapRect> collectMapRects(const MapTiles& tiles, const MapLabelMeasur
         }
         rects.push_back(MapRect{r.x, r.y, r.width, r.height, tile.category, label, std::move(name),
                                 label == MapLabel::NameAndSize ? formatSize(tile.size) : std::string(),
-                                tile.parent});
+                                tile.parent, tile.ownFill});
     }
     return rects;
 }

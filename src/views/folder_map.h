@@ -29,6 +29,10 @@ struct MapTile {
     CategoryId category = CategoryId::Other; // the dominant one
     int parent = -1;                         // the index of the tile it lies in, -1 for none
     std::size_t end = 0;                     // the index just past the tiles that lie in it
+    // What shows the tile's own fill: the part inside its 1-pixel outline
+    // that no tile inside it covers (where its subfolders leave room for
+    // the folder's own files, or all of it when none lies in it).
+    MapRectangle ownFill;
 };
 using MapTiles = std::vector<MapTile>;
 
@@ -88,22 +92,25 @@ struct MapRect {
     float x, y, width, height;
     CategoryId category; // the dominant one
     MapLabel label;
-    std::string name; // as mapLabelText writes it
-    std::string size; // formatted, when the label has a size line
-    int parent = -1;  // the index of the rectangle it lies in, -1 for none
+    std::string name;     // as mapLabelText writes it
+    std::string size;     // formatted, when the label has a size line
+    int parent = -1;      // the index of the rectangle it lies in, -1 for none
+    MapRectangle ownFill; // as the tile's
 };
 
 // The rectangles that paint the tiles, one for each, in the same order and
 // with the same parents. Only the names of rectangles with a label are measured.
 std::vector<MapRect> collectMapRects(const MapTiles& tiles, const MapLabelMeasure& measure);
 
-// How a rectangle is painted. Rounded corners and an anti-aliased outline
-// cost about a hundred vertices a rectangle, and the map has thousands. On a
-// rectangle under a dozen pixels the 2-pixel rounding cannot be told apart,
-// and a square fill under a square outline takes a dozen. Under 4 pixels
-// either way the outline, a pixel inside each edge, covers nearly all of it,
-// so one rectangle of the two colours mixed stands for both.
-enum class MapShape { Rounded, Square, Outline };
+// How a rectangle is painted. Under software OpenGL the vertices, not the
+// pixels, are most of a frame's cost, and the map has thousands of
+// rectangles; so each is square, its 1-pixel outline is what its folder's
+// outline colour, painted once under all the folder holds, leaves showing,
+// and a rectangle with nothing inside it is one fill of four vertices. (The
+// 2-pixel rounding of a rectangle's corners cost about a hundred vertices
+// and could hardly be seen.) Under 4 pixels either way the outline covers
+// nearly all of it, so one rectangle of the two colours mixed stands for both.
+enum class MapShape { Filled, Outline };
 MapShape mapShapeFor(float width, float height);
 
 // The colour of a rectangle painted as MapShape::Outline: its fill and the
@@ -111,9 +118,10 @@ MapShape mapShapeFor(float width, float height);
 MapColor outlineShapeColor(const MapColor& fill, const MapColor& outline);
 
 // What `fill` shows as, blended over the opaque colour `under`: opaque. A
-// square rectangle is painted in that colour, its outline first and its fill
-// inside it, which looks as a translucent fill under an outline does, with
-// fewer triangles and nothing to blend.
+// rectangle is painted in that colour, and only where its own fill shows,
+// which looks as a translucent fill over its folder's does, with nothing to
+// blend and no pixel painted twice: under software OpenGL, painting each
+// level of a deep map over the one before cost more than the scan it shows.
 MapColor opaqueOver(const MapColor& fill, const MapColor& under);
 
 // Paints the rectangles into the current window's draw list, so the window

@@ -31,21 +31,25 @@ void drawFolderMap(const std::vector<MapRect>& rects, float mouseX, float mouseY
         const MapColor& under =
             rect.parent >= 0 ? shown[static_cast<std::size_t>(rect.parent)] : backgroundColor;
         shown[i] = opaqueOver(fill, under);
-        switch (mapShapeFor(rect.width, rect.height)) {
-        case MapShape::Outline: {
+        if (mapShapeFor(rect.width, rect.height) == MapShape::Outline) {
             const MapColor mixed = outlineShapeColor(shown[i], border);
             drawList.AddRectFilled(min, max, IM_COL32(mixed.r, mixed.g, mixed.b, mixed.a), 0.0f, 0);
             continue;
         }
-        case MapShape::Square:
+        // A rectangle's outline is what its folder's outline colour, painted
+        // under the folder's inside, leaves showing; a folder of the top
+        // level has only the pane under it.
+        if (rect.parent < 0) {
             drawList.AddRectFilled(min, max, borderColor, 0.0f, 0);
-            drawList.AddRectFilled(min + ImVec2(1, 1), max - ImVec2(1, 1),
+        }
+        const bool holdsOthers = i + 1 < rects.size() && rects[i + 1].parent == static_cast<int>(i);
+        if (holdsOthers) {
+            drawList.AddRectFilled(min + ImVec2(1, 1), max - ImVec2(1, 1), borderColor, 0.0f, 0);
+        }
+        const MapRectangle& own = rect.ownFill;
+        if (own.width > 0 && own.height > 0) {
+            drawList.AddRectFilled(ImVec2(own.x, own.y), ImVec2(own.x + own.width, own.y + own.height),
                                    IM_COL32(shown[i].r, shown[i].g, shown[i].b, shown[i].a), 0.0f, 0);
-            break;
-        case MapShape::Rounded:
-            drawList.AddRectFilled(min, max, IM_COL32(fill.r, fill.g, fill.b, fill.a), 2.0f, 0);
-            drawList.AddRect(min, max, borderColor, 2.0f, 0, 1.0f);
-            break;
         }
         if (rect.label != MapLabel::None) {
             drawList.AddText(min + nameOffset, nameColor, rect.name.c_str(),

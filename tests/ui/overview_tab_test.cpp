@@ -292,35 +292,53 @@ TEST(OverviewTabTest, MapIsDrawnInEachFoldersDominantColourAndLightsUpUnderTheMo
               over(folderFillColor(CategoryId::Media, false), paneBackground));
 }
 
-// The map of a large tree is thousands of small rectangles, and every vertex
-// is paid for again in every frame the window draws.
-TEST(OverviewTabTest, SmallMapRectanglesCostAFewVerticesAndLargeOnesStayRounded) {
+int mapVertices(UiDriver& ui, const std::vector<MapRect>& rects) {
+    int vertices = 0;
+    ui.frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(ui.width(), ui.height()));
+        ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoDecoration);
+        const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        drawFolderMap(rects, -1, -1, 1);
+        vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
+        ImGui::End();
+    });
+    return vertices;
+}
+
+// The map of a large tree is thousands of small rectangles, and under
+// software OpenGL every vertex is paid for again in every frame the window
+// draws: most of a frame's cost.
+TEST(OverviewTabTest, MapRectanglesCostAFewVerticesEachWhateverTheirSize) {
     UiDriver ui;
     struct Case {
         float size;
-        int mostVertices;
-        int leastVertices;
+        int vertices; // for a rectangle of the top level, outline and fill
     };
-    for (const Case& c : {Case{3, 4, 4}, Case{8, 16, 5}, Case{11, 16, 5}, Case{40, 200, 17}}) {
+    for (const Case& c : {Case{3, 4}, Case{8, 8}, Case{60, 8}}) {
         std::vector<MapRect> rects;
         for (int i = 0; i < 50; ++i) {
             const float x = 10 + static_cast<float>(i % 10) * (c.size + 2);
             const float y = 10 + static_cast<float>(i / 10) * (c.size + 2);
-            rects.push_back(MapRect{x, y, c.size, c.size, CategoryId::Media, MapLabel::None, "", ""});
+            rects.push_back(MapRect{x, y, c.size, c.size, CategoryId::Media, MapLabel::None, "", "", -1,
+                                    MapRectangle{x + 1, y + 1, c.size - 2, c.size - 2}});
         }
-        int vertices = 0;
-        ui.frame([&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(ui.width(), ui.height()));
-            ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoDecoration);
-            const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-            drawFolderMap(rects, -1, -1, 1);
-            vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
-            ImGui::End();
-        });
-        EXPECT_LE(vertices, 50 * c.mostVertices) << c.size << " pixels";
-        EXPECT_GE(vertices, 50 * c.leastVertices) << c.size << " pixels: each rectangle painted";
+        EXPECT_EQ(mapVertices(ui, rects), 50 * c.vertices) << c.size << " pixels";
     }
+    // Inside another, a rectangle is one fill: its outline is the colour
+    // painted under all its folder holds.
+    std::vector<MapRect> nested{MapRect{0, 0, 502, 12, CategoryId::Media, MapLabel::None, "", "", -1, {}}};
+    for (int i = 0; i < 50; ++i) {
+        const float x = 1 + static_cast<float>(i) * 10;
+        nested.push_back(
+            MapRect{x, 1, 10, 10, CategoryId::Media, MapLabel::None, "", "", 0, {x + 1, 2, 8, 8}});
+    }
+    EXPECT_EQ(mapVertices(ui, nested), 8 + 50 * 4);
+    const UiDriver::Color outline{20, 20, 30};
+    EXPECT_EQ(ui.colorAt(ImVec2(11.5f, 6.5f)), outline) << "the second one's left edge";
+    EXPECT_EQ(ui.colorAt(ImVec2(20.5f, 6.5f)), outline) << "its right edge";
+    EXPECT_EQ(ui.colorAt(ImVec2(15.5f, 1.5f)), outline) << "its top edge";
+    EXPECT_NE(ui.colorAt(ImVec2(15.5f, 6.5f)), outline) << "its fill";
 }
 
 TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {

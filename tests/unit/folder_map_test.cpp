@@ -60,7 +60,7 @@ class FolderMapTest : public ::testing::Test {
     // with nothing inside it yet.
     int place(const Node& node, Rect r, int parent = -1) {
         tiles.push_back(
-            MapTile{r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1});
+            MapTile{r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1, r});
         for (int above = parent; above >= 0; above = tiles[static_cast<std::size_t>(above)].parent) {
             tiles[static_cast<std::size_t>(above)].end = tiles.size();
         }
@@ -146,6 +146,27 @@ TEST_F(FolderMapLayoutTest, TilesNameTheTileTheyLieInAndEndPastWhatLiesInThem) {
     EXPECT_EQ(tiles[2].parent, 1);
     EXPECT_EQ(tiles[3].parent, 1);
     expectRect(a1, {201, 1, 118.8f, 98}); // inside a, a pixel in from its edges
+}
+
+// Painting a folder's fill under its subfolders, level after level, cost
+// more under software OpenGL than the scan the map shows.
+TEST_F(FolderMapLayoutTest, AFolderShowsItsOwnFillOnlyWhereNothingLiesInsideIt) {
+    auto a = folder("a", 700), b = folder("b", 300);
+    auto holder = folder("holder", 1200, {a, b});
+    auto leaf = folder("leaf", 800);
+    auto root = folder("root", 2000, {holder, leaf});
+    layout(root, 0, 0, 1000, 602);
+    expectRect(holder, {0, 0, 600, 602});
+    // Inside its outline, 598 x 600 from (1, 1): a and b, stacked, take the top 10/12 of it.
+    expectRectangle(tileOf(holder)->ownFill, {1, 501, 598, 100}, "holder's own");
+    expectRectangle(tileOf(leaf)->ownFill, {601, 1, 398, 600}, "leaf's own: all inside its outline");
+    double painted = 0;
+    for (const MapTile& tile : tiles) {
+        const MapRectangle& r = tile.rectangle;
+        painted +=
+            (r.width * r.height - (r.width - 2) * (r.height - 2)) + tile.ownFill.width * tile.ownFill.height;
+    }
+    EXPECT_NEAR(painted, 1000.0 * 602, 1.0) << "each pixel of the map painted once, outline or fill";
 }
 
 // Many folders of about the same size, such as the packages of a
@@ -302,15 +323,14 @@ TEST_F(FolderMapHitTest, ATileOfSmallFoldersIsFoundAsSuch) {
     EXPECT_EQ(smallFoldersName(1), "1 small folder");
 }
 
-TEST_F(FolderMapDrawTest, RoundedFromADozenPixelsEachWayAllOutlineUnderFour) {
+TEST_F(FolderMapDrawTest, AllOutlineUnderFourPixelsEitherWay) {
     struct Case {
         float width, height;
         MapShape shape;
     };
     for (const Case c : {Case{2, 2, MapShape::Outline}, Case{3.9f, 400, MapShape::Outline},
-                         Case{400, 3.9f, MapShape::Outline}, Case{4, 4, MapShape::Square},
-                         Case{11.9f, 400, MapShape::Square}, Case{400, 11.9f, MapShape::Square},
-                         Case{12, 12, MapShape::Rounded}, Case{400, 300, MapShape::Rounded}}) {
+                         Case{400, 3.9f, MapShape::Outline}, Case{4, 4, MapShape::Filled},
+                         Case{4, 400, MapShape::Filled}, Case{400, 300, MapShape::Filled}}) {
         EXPECT_EQ(mapShapeFor(c.width, c.height), c.shape) << c.width << " x " << c.height;
     }
 }
@@ -405,7 +425,7 @@ TEST_F(FolderMapDrawTest, EachTilePaintsOneRectangleLabelledByWhatItShows) {
     auto root = folder("root", 5, {outer});
     const int first = place(outer, {0, 0, 100, 50});
     place(inner, {1, 1, 2, 2}, first);
-    tiles.push_back(MapTile{{100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3});
+    tiles.push_back(MapTile{{100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3, {101, 1, 98, 48}});
     tiles[0].category = CategoryId::Document;
     int measured = 0;
     const MapLabelMeasure counting{1, [&measured](std::string_view text) {
