@@ -49,6 +49,9 @@ struct AppState {
     // (a seam the tests fill).
     std::function<std::vector<MountedVolume>()> listVolumes = mountedVolumes;
     std::vector<MountedVolume> volumes;
+    // The folder whose menu a right click on the folder map opened, by its
+    // path, which stays right whatever tree is published meanwhile.
+    std::string mapMenuFolder;
     // The desktop's folder chooser (a seam the tests fill) and its answer,
     // which arrives on another thread.
     std::function<void(const FolderChosen&)> showFolderChooser = chooseFolder;

@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "platform/wording.h"
 #include "views/folder_marks.h"
+#include "views/item_menu_drawing.h"
 #include "views/scan_messages.h"
 #include "views/size_switch.h"
 #include "views/tree_node_drawing.h"
@@ -107,11 +108,33 @@ float roomFor(const FolderMarkWords& mark) {
     return *mark.mark != '\0' ? textWidth(mark.mark) + ImGui::GetStyle().ItemSpacing.x : 0;
 }
 
+// The menu of the row just drawn, which a right click on it opens, and the
+// Menu key when it is selected; the right click selects it too.
+void drawRowMenu(AppState& app, const std::shared_ptr<FolderNode>& folder, std::size_t file, bool selected) {
+    if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        app.views.select(folder, file);
+    }
+    if (selected && ImGui::IsKeyPressed(ImGuiKey_Menu, false)) {
+        ImGui::OpenPopup(ImGui::GetItemID());
+    }
+    if (ImGui::BeginPopupContextItem()) {
+        if (file == noFile) {
+            drawItemMenu(folder->path(), ItemKind::Folder, [&app] { return app.handOffReport(); });
+        } else {
+            drawItemMenu(pathOfFile(*folder, folder->files.at(file).name), ItemKind::File,
+                         [&app] { return app.handOffReport(); });
+        }
+        ImGui::EndPopup();
+    }
+}
+
 // Draws a folder's row; returns whether its node was opened or closed by this frame's click.
-bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
+bool drawFolderRow(const FolderTreeRow& row, AppState& app) {
+    ViewCache& views = app.views;
     const std::shared_ptr<FolderNode>& node = *row.folder;
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (views.selectedFile == noFile && views.selectedFolder.lock() == node) {
+    const bool selected = views.selectedFile == noFile && views.selectedFolder.lock() == node;
+    if (selected) {
         flags |= ImGuiTreeNodeFlags_Selected;
     }
     if (hasNothingBelow(*node)) {
@@ -128,6 +151,7 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         views.select(node, noFile);
     }
+    drawRowMenu(app, node, noFile, selected);
     if (markRoom > 0) {
         // The row spans the pane, so hovering the mark hovers the row too.
         if (ImGui::IsItemHovered()) {
@@ -148,12 +172,14 @@ bool drawFolderRow(const FolderTreeRow& row, ViewCache& views) {
 }
 
 // Draws a file's row: a bullet where a folder has its arrow, never opened.
-void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
+void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, AppState& app) {
+    ViewCache& views = app.views;
     const std::shared_ptr<FolderNode>& folder = *row.folder;
     const FileRecord file = folder->files.at(row.file);
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_Bullet |
                                ImGuiTreeNodeFlags_NoTreePushOnOpen | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (views.selectedFile == row.file && views.selectedFolder.lock() == folder) {
+    const bool selected = views.selectedFile == row.file && views.selectedFolder.lock() == folder;
+    if (selected) {
         flags |= ImGuiTreeNodeFlags_Selected;
     }
     const float sizeStart = treeSizeStart();
@@ -162,17 +188,18 @@ void drawFileRow(const FolderTreeRow& row, ImGuiID folderId, ViewCache& views) {
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         views.select(folder, row.file);
     }
+    drawRowMenu(app, folder, row.file, selected);
     tooltipWhenCut(name, file.name);
     ImGui::SameLine(sizeStart, -1);
     ImGui::TextColored(treeSizeColor, "%s", formatSize(sizeOf(file, views.sizes)).c_str());
 }
 
 // Draws one row; returns whether a folder's node was opened or closed by this frame's click.
-bool drawTreeRow(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& row, ViewCache& views) {
+bool drawTreeRow(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& row, AppState& app) {
     if (row.file == noFile) {
-        return drawFolderRow(row, views);
+        return drawFolderRow(row, app);
     }
-    drawFileRow(row, rows[row.parentRow].id, views);
+    drawFileRow(row, rows[row.parentRow].id, app);
     return false;
 }
 
@@ -180,7 +207,8 @@ bool drawTreeRow(const std::vector<FolderTreeRow>& rows, const FolderTreeRow& ro
 // view only take their room. A click that opens or closes a node lists the
 // rows again at once, and the rows below it are drawn from the new list in
 // the same frame.
-void drawFolderTree(ViewCache& views, ChildRef root) {
+void drawFolderTree(AppState& app, ChildRef root) {
+    ViewCache& views = app.views;
     FolderTree& tree = views.tree;
     if (!tree.listed) {
         listAllRows(tree, views.orders, root);
@@ -196,7 +224,7 @@ void drawFolderTree(ViewCache& views, ChildRef root) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const FolderTreeRow row = tree.rows[first + i];
                 const int pushed = pushAncestors(tree.rows, row);
-                const bool toggled = drawTreeRow(tree.rows, row, views);
+                const bool toggled = drawTreeRow(tree.rows, row, app);
                 for (int k = 0; k < pushed; ++k) {
                     ImGui::TreePop();
                 }
@@ -299,7 +327,7 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER TREE");
     drawSizeSwitch(views);
     ImGui::Spacing();
-    drawFolderTree(views, &results->root);
+    drawFolderTree(*this, &results->root);
     ImGui::EndChild();
 
     ImGui::SameLine(0, scaled(8));

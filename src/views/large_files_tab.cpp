@@ -7,6 +7,7 @@
 #include "imgui.h"
 #include "platform/shell.h"
 #include "platform/wording.h"
+#include "views/item_menu_drawing.h"
 #include "views/large_files_rows.h"
 #include "views/scan_messages.h"
 #include "views/size_switch.h"
@@ -78,6 +79,10 @@ void AppState::drawLargeFilesTab(float width, float height) {
         }
         if (ImGui::IsItemHovered()) {
             ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), printable(file.path).c_str());
+        }
+        if (ImGui::BeginPopupContextItem("##file")) {
+            drawItemMenu(file.path, ItemKind::File, [this] { return handOffReport(); });
+            ImGui::EndPopup();
         }
         ImGui::PopID();
         ImGui::NextColumn();

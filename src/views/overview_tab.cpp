@@ -11,6 +11,7 @@
 #include "scan/totals.h"
 #include "views/folder_map.h"
 #include "views/folder_marks.h"
+#include "views/item_menu_drawing.h"
 #include "views/overview_figures.h"
 #include "views/scan_messages.h"
 #include "views/size_switch.h"
@@ -189,12 +190,21 @@ void AppState::drawOverviewTab(float width, float height) {
                          MapLabelMeasure{interfaceScale(), textWidth});
         const ImVec2 mouse = ImGui::GetMousePos();
         drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
-        if (const MapTile* tile = views.map.tileAt(mouse.x, mouse.y)) {
+        const MapTile* tile = ImGui::IsWindowHovered() ? views.map.tileAt(mouse.x, mouse.y) : nullptr;
+        if (tile != nullptr) {
             drawMapTooltip(*tile);
             if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
                 // A tile of small folders opens the folder that holds them.
                 openFolderInExplorer(tile->folder->path(), handOffReport());
             }
+            if (tile->smallFolders == 0 && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+                mapMenuFolder = tile->folder->path();
+                ImGui::OpenPopup("##tile");
+            }
+        }
+        if (ImGui::BeginPopup("##tile")) {
+            drawItemMenu(mapMenuFolder, ItemKind::Folder, [this] { return handOffReport(); });
+            ImGui::EndPopup();
         }
         ImGui::Dummy(area);
     }
