@@ -3,8 +3,15 @@
 #include "platform/memory.h"
 #include "scan/scan_state.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
+
+namespace {
+
+constexpr std::chrono::seconds quietBeforeGivingBack{1};
+
+} // namespace
 
 BackgroundRelease::BackgroundRelease() {
     try {
@@ -48,8 +55,24 @@ void BackgroundRelease::waitUntilIdle() {
 
 void BackgroundRelease::run() {
     std::unique_lock lock(mutex);
+    bool freedSinceGivenBack = false;
     for (;;) {
-        changed.wait(lock, [this] { return ending || !waiting.empty(); });
+        // The freed memory is handed back to the system once nothing more
+        // has come for a while: a running scan hands over a copy of its tree
+        // a few times a second, and handing back takes every allocator
+        // arena's lock in turn, which the scan's threads would wait for
+        // (and what it gives back, the scan would only take again).
+        const bool more = changed.wait_for(lock, quietBeforeGivingBack,
+                                           [this] { return ending || !waiting.empty(); });
+        if (!more) {
+            if (freedSinceGivenBack) {
+                lock.unlock();
+                giveBackFreedMemory();
+                freedSinceGivenBack = false;
+                lock.lock();
+            }
+            continue;
+        }
         if (waiting.empty()) {
             return;
         }
@@ -60,7 +83,7 @@ void BackgroundRelease::run() {
         for (const ScanResults* results : batch) {
             delete results;
         }
-        giveBackFreedMemory();
+        freedSinceGivenBack = true;
         lock.lock();
         freeing = false;
         changed.notify_all();

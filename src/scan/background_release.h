@@ -10,8 +10,9 @@ struct ScanResults;
 
 // Frees published results on a thread of its own, so that whoever lets go of
 // a large tree last (a view at the end of a frame, a reset before a rescan)
-// never waits while it is freed. When no thread can be started, results are
-// freed where they are handed over.
+// never waits while it is freed, and hands the freed memory back to the
+// system a second after the last results were freed. When no thread can be
+// started, results are freed where they are handed over.
 class BackgroundRelease {
   public:
     BackgroundRelease();
