@@ -215,9 +215,19 @@ struct FolderWalk::Shared {
 
     // Measures the walk stretch by stretch and adds threads as the plan's
     // choice says, until the choice is settled, a thread cannot be started,
-    // or `stop` (the walk is over). Sleeps between stretches.
+    // or `stop` (the walk is over). Sleeps between stretches. A choice that
+    // throws, or a pacer that fails, keeps the threads there are.
     void pace(const ThreadPlan& plan, std::vector<std::jthread>& helpers,
               const std::stop_token& stop) noexcept {
+        try {
+            paceStretches(plan, helpers, stop);
+        } catch (...) {
+            // Nothing to undo: the threads started go on with the walk.
+        }
+    }
+
+    void paceStretches(const ThreadPlan& plan, std::vector<std::jthread>& helpers,
+                       const std::stop_token& stop) {
         using Clock = std::chrono::steady_clock;
         ThreadGrowth growth;
         growth.threads = static_cast<unsigned>(helpers.size()) + 1;
@@ -229,7 +239,8 @@ struct FolderWalk::Shared {
         auto processorBefore = processProcessorTime();
         auto before = Clock::now();
         while (!growth.settled && growth.threads < growth.most) {
-            sleeping.wait_for(sleep, stop, plan.stretch, [] { return false; });
+            sleeping.wait_for(sleep, stop, std::max(plan.stretch, std::chrono::milliseconds{1}),
+                              [] { return false; });
             if (stop.stop_requested()) {
                 return;
             }
@@ -245,11 +256,7 @@ struct FolderWalk::Shared {
             measured.entriesPerSecond = static_cast<double>(entries - entriesBefore) / seconds;
             measured.processorShare = std::chrono::duration<double>(processor - processorBefore).count() /
                                       (seconds * std::max(plan.cores, 1u));
-            try {
-                growth = plan.grow(growth, measured);
-            } catch (...) {
-                return; // a choice that fails keeps the threads there are
-            }
+            growth = plan.grow(growth, measured);
             growth.most = std::min(growth.most, plan.most);
             growth.threads = std::min(growth.threads, growth.most);
             while (helpers.size() + 1 < growth.threads) {
@@ -313,7 +320,7 @@ void FolderWalk::run(unsigned threads, std::stop_token stop) {
 void FolderWalk::run(const ThreadPlan& plan, std::stop_token stop) {
     Shared& walk = *shared;
     const std::stop_callback forwardStop(stop, [&walk] { walk.ending.request_stop(); });
-    const unsigned most = std::max(plan.most, plan.start);
+    const unsigned most = std::max({plan.most, plan.start, 1u});
     // Declared after the callback, so that the threads are joined before it goes.
     std::vector<std::jthread> helpers;
     bool allStarted = true;
