@@ -47,8 +47,10 @@ struct ThreadPlan {
     unsigned start = 1; // threads at the outset
     unsigned most = 1;  // equal to start: a fixed number
     unsigned cores = 1; // the machine's hardware threads, for the processor's share
-    // How long each measured stretch lasts.
-    std::chrono::milliseconds stretch{100};
+    // How long each measured stretch lasts: short enough that a cold walk
+    // reaches its threads within a few tenths of a second, long enough to
+    // see thousands of entries examined.
+    std::chrono::milliseconds stretch{50};
     // The choice after each stretch; tests put their own in its place.
     std::function<ThreadGrowth(const ThreadGrowth&, const WalkPace&)> grow = nextThreadGrowth;
 
