@@ -72,8 +72,11 @@ struct FolderWalk::Shared {
             {
                 std::unique_lock lock(mutex);
                 // Nothing is missed: `pending` and `busy` change only under
-                // the lock, each change that may end the wait is followed by
-                // notify_all, and the wait itself watches `stop`.
+                // the lock, a thread waits only while `pending` is empty,
+                // each folder shared wakes one waiting thread (more would
+                // find nothing, at a cost in processor time that grows with
+                // the threads), the last thread to go idle wakes them all,
+                // and the wait itself watches `stop`.
                 if (!changed.wait(lock, stop, [this] { return !pending.empty() || busy == 0; }) ||
                     pending.empty() || stop.stop_requested()) {
                     return;
@@ -95,8 +98,9 @@ struct FolderWalk::Shared {
                 finishedBelow(lane.number, folder.above); // left untaken: the walk is ending
             }
             std::lock_guard lock(mutex);
-            --busy;
-            changed.notify_all();
+            if (--busy == 0) {
+                changed.notify_all();
+            }
         }
     }
 
@@ -128,7 +132,9 @@ struct FolderWalk::Shared {
                 std::lock_guard lock(mutex);
                 pending.insert(pending.end(), std::make_move_iterator(found.rbegin()),
                                std::make_move_iterator(found.rend() - 1));
-                changed.notify_all();
+                for (std::size_t i = 0; i + 1 < found.size() && i < mostThreads; ++i) {
+                    changed.notify_one();
+                }
             } catch (...) {
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     finishedBelow(lane.number, unfinished);
@@ -303,6 +309,7 @@ struct FolderWalk::Shared {
     std::condition_variable_any changed;
     std::vector<PendingFolder> pending; // guarded by mutex while threads run
     unsigned busy = 0;                  // threads taking up a folder; guarded by mutex
+    unsigned mostThreads = 1;           // set before any thread starts
 };
 
 FolderWalk::FolderWalk(WalkSink& sink, std::string rootPath, FolderNode& root)
@@ -321,6 +328,7 @@ void FolderWalk::run(const ThreadPlan& plan, std::stop_token stop) {
     Shared& walk = *shared;
     const std::stop_callback forwardStop(stop, [&walk] { walk.ending.request_stop(); });
     const unsigned most = std::max({plan.most, plan.start, 1u});
+    walk.mostThreads = most;
     // Declared after the callback, so that the threads are joined before it goes.
     std::vector<std::jthread> helpers;
     bool allStarted = true;
