@@ -21,8 +21,8 @@ inline constexpr std::string_view scanCommandUsage =
     "  --on-disk  sizes in the report are what the files take up on the disk\n"
     "             (the JSON always has both)\n"
     "  --depth N  show the folder tree N levels below PATH (default 1; -1 for all)\n"
-    "  --threads N  list folders on N threads (default: one per hardware thread,\n"
-    "             one on a spinning disk; 1 walks sequentially)\n"
+    "  --threads N  list folders on N threads (default: from one per hardware thread,\n"
+    "             more while they make the scan faster; 1 walks sequentially)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 

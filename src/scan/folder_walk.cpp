@@ -1,7 +1,10 @@
 #include "scan/folder_walk.h"
 
+#include "platform/process_time.h"
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -33,10 +36,14 @@ struct PendingFolder {
     Unfinished* above = nullptr;              // none for the root
 };
 
-// What one thread keeps of its own.
-struct Lane {
-    unsigned number;
-    std::uint64_t entriesSeen = 0;
+// What one thread keeps of its own; a cache line to itself, since its
+// count moves with every entry.
+struct alignas(64) Lane {
+    explicit Lane(unsigned number) : number(number) {}
+
+    const unsigned number;
+    // Written by its own thread alone, read by whoever measures the pace.
+    std::atomic<std::uint64_t> entriesSeen{0};
     // The folders this thread took up that had subfolders; they stay in
     // place until the walk is over, since other threads finish them.
     std::deque<Unfinished> unfinished;
@@ -65,8 +72,11 @@ struct FolderWalk::Shared {
             {
                 std::unique_lock lock(mutex);
                 // Nothing is missed: `pending` and `busy` change only under
-                // the lock, each change that may end the wait is followed by
-                // notify_all, and the wait itself watches `stop`.
+                // the lock, a thread waits only while `pending` is empty,
+                // each folder shared wakes one waiting thread (more would
+                // find nothing, at a cost in processor time that grows with
+                // the threads), the last thread to go idle wakes them all,
+                // and the wait itself watches `stop`.
                 if (!changed.wait(lock, stop, [this] { return !pending.empty() || busy == 0; }) ||
                     pending.empty() || stop.stop_requested()) {
                     return;
@@ -88,8 +98,9 @@ struct FolderWalk::Shared {
                 finishedBelow(lane.number, folder.above); // left untaken: the walk is ending
             }
             std::lock_guard lock(mutex);
-            --busy;
-            changed.notify_all();
+            if (--busy == 0) {
+                changed.notify_all();
+            }
         }
     }
 
@@ -121,7 +132,9 @@ struct FolderWalk::Shared {
                 std::lock_guard lock(mutex);
                 pending.insert(pending.end(), std::make_move_iterator(found.rbegin()),
                                std::make_move_iterator(found.rend() - 1));
-                changed.notify_all();
+                for (std::size_t i = 0; i + 1 < found.size() && i < mostThreads; ++i) {
+                    changed.notify_one();
+                }
             } catch (...) {
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     finishedBelow(lane.number, unfinished);
@@ -154,7 +167,9 @@ struct FolderWalk::Shared {
             // Counted per thread, so that progress moves on every hundredth
             // entry some thread examines, folders included (a tree of
             // folders alone shows its progress too).
-            if (lane.entriesSeen++ % progressInterval == 0) {
+            const std::uint64_t seen = lane.entriesSeen.load(std::memory_order_relaxed);
+            lane.entriesSeen.store(seen + 1, std::memory_order_relaxed);
+            if (seen % progressInterval == 0) {
                 sink.progressDue(lane.number, node, entry.name);
             }
             if (entry.kind == EntryKind::Folder) {
@@ -189,6 +204,88 @@ struct FolderWalk::Shared {
         }
     }
 
+    // Starts one more thread on the walk, on a lane of its own; false when
+    // it cannot be started. Only the thread that started the walk, or the
+    // one pacing it, and never both at once.
+    bool addThread(std::vector<std::jthread>& helpers) noexcept {
+        try {
+            Lane& lane = lanes.emplace_back(static_cast<unsigned>(lanes.size()));
+            helpers.emplace_back([this, &lane] { work(lane); });
+            return true;
+        } catch (...) {
+            // Whatever kept a thread from starting (no thread, or no memory
+            // to start it with), the threads started do its share of the walk.
+            return false;
+        }
+    }
+
+    // Measures the walk stretch by stretch and adds threads as the plan's
+    // choice says, until the choice is settled, a thread cannot be started,
+    // or `stop` (the walk is over). Sleeps between stretches. A choice that
+    // throws, or a pacer that fails, keeps the threads there are.
+    void pace(const ThreadPlan& plan, std::vector<std::jthread>& helpers,
+              const std::stop_token& stop) noexcept {
+        try {
+            paceStretches(plan, helpers, stop);
+        } catch (...) {
+            // Nothing to undo: the threads started go on with the walk.
+        }
+    }
+
+    void paceStretches(const ThreadPlan& plan, std::vector<std::jthread>& helpers,
+                       const std::stop_token& stop) {
+        using Clock = std::chrono::steady_clock;
+        ThreadGrowth growth;
+        growth.threads = static_cast<unsigned>(helpers.size()) + 1;
+        growth.most = plan.most;
+        std::mutex sleepMutex;
+        std::condition_variable_any sleeping;
+        std::unique_lock sleep(sleepMutex);
+        std::uint64_t entriesBefore = entriesSoFar();
+        auto processorBefore = processProcessorTime();
+        auto before = Clock::now();
+        while (!growth.settled && growth.threads < growth.most) {
+            sleeping.wait_for(sleep, stop, std::max(plan.stretch, std::chrono::milliseconds{1}),
+                              [] { return false; });
+            if (stop.stop_requested()) {
+                return;
+            }
+            const std::uint64_t entries = entriesSoFar();
+            const auto processor = processProcessorTime();
+            const auto now = Clock::now();
+            const double seconds = std::chrono::duration<double>(now - before).count();
+            if (seconds <= 0) {
+                continue;
+            }
+            WalkPace measured;
+            measured.threads = growth.threads;
+            measured.entriesPerSecond = static_cast<double>(entries - entriesBefore) / seconds;
+            measured.processorShare = std::chrono::duration<double>(processor - processorBefore).count() /
+                                      (seconds * std::max(plan.cores, 1u));
+            growth = plan.grow(growth, measured);
+            growth.most = std::min(growth.most, plan.most);
+            growth.threads = std::min(growth.threads, growth.most);
+            while (helpers.size() + 1 < growth.threads) {
+                if (!addThread(helpers)) {
+                    return;
+                }
+            }
+            growth.threads = static_cast<unsigned>(helpers.size()) + 1;
+            entriesBefore = entries;
+            processorBefore = processor;
+            before = now;
+        }
+    }
+
+    // Every lane's entries so far. Only where lanes are added.
+    std::uint64_t entriesSoFar() const {
+        std::uint64_t entries = 0;
+        for (const Lane& lane : lanes) {
+            entries += lane.entriesSeen.load(std::memory_order_relaxed);
+        }
+        return entries;
+    }
+
     // Ends the walk early. Any thread; the first failure is the one kept.
     void fail(std::exception_ptr exception) noexcept {
         if (!failed.exchange(true)) {
@@ -203,39 +300,61 @@ struct FolderWalk::Shared {
     // thread's wait and listing watches it.
     std::stop_source ending;
     std::atomic<bool> failed{false};
-    std::exception_ptr failure; // written once, by the thread that set `failed`; read after the joins
+    unsigned threadsStarted = 1; // written by the thread that runs the walk, once the others are joined
+    std::exception_ptr failure;  // written once, by the thread that set `failed`; read after the joins
     // Each thread's own, never moved: other threads finish the folders in them.
+    // Grown only by the thread that started the walk, then by the one pacing it.
     std::deque<Lane> lanes;
     std::mutex mutex;
     std::condition_variable_any changed;
     std::vector<PendingFolder> pending; // guarded by mutex while threads run
     unsigned busy = 0;                  // threads taking up a folder; guarded by mutex
+    unsigned mostThreads = 1;           // set before any thread starts
 };
 
 FolderWalk::FolderWalk(WalkSink& sink, std::string rootPath, FolderNode& root)
     : shared(std::make_unique<Shared>(sink, std::move(rootPath))) {
-    shared->lanes.push_back({0, 0, {}});
+    shared->lanes.emplace_back(0u);
     shared->pending.push_back({&root, {}, nullptr, nullptr});
 }
 
 FolderWalk::~FolderWalk() = default;
 
 void FolderWalk::run(unsigned threads, std::stop_token stop) {
+    run(fixedThreads(threads), std::move(stop));
+}
+
+void FolderWalk::run(const ThreadPlan& plan, std::stop_token stop) {
     Shared& walk = *shared;
     const std::stop_callback forwardStop(stop, [&walk] { walk.ending.request_stop(); });
+    const unsigned most = std::max({plan.most, plan.start, 1u});
+    walk.mostThreads = most;
     // Declared after the callback, so that the threads are joined before it goes.
     std::vector<std::jthread> helpers;
+    bool allStarted = true;
     try {
-        helpers.reserve(threads > 1 ? threads - 1 : 0);
-        while (walk.lanes.size() < threads) {
-            Lane& lane = walk.lanes.emplace_back(Lane{static_cast<unsigned>(walk.lanes.size()), 0, {}});
-            helpers.emplace_back([&walk, &lane] { walk.work(lane); });
-        }
+        helpers.reserve(most - 1);
     } catch (...) {
-        // Whatever kept a thread from starting (no thread, or no memory to
-        // start it with), the threads started do its share of the walk.
+        allStarted = false;
+    }
+    while (allStarted && helpers.size() + 1 < plan.start) {
+        allStarted = walk.addThread(helpers);
+    }
+    std::jthread pacer;
+    if (allStarted && !plan.fixed()) {
+        try {
+            pacer = std::jthread(
+                [&walk, &plan, &helpers](std::stop_token done) { walk.pace(plan, helpers, done); });
+        } catch (...) {
+            // Without a pacer the walk keeps the threads it started with.
+        }
     }
     walk.work(walk.lanes.front());
+    if (pacer.joinable()) {
+        pacer.request_stop();
+        pacer.join(); // before `helpers`, which it grows, is touched here
+    }
+    walk.threadsStarted = static_cast<unsigned>(helpers.size()) + 1;
     helpers.clear();
     // A walk that ended early leaves folders untaken: they stand empty.
     for (const PendingFolder& folder : walk.pending) {
@@ -246,4 +365,8 @@ void FolderWalk::run(unsigned threads, std::stop_token stop) {
 
 std::exception_ptr FolderWalk::failure() const {
     return shared->failure;
+}
+
+unsigned FolderWalk::threadsStarted() const {
+    return shared->threadsStarted;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/directory_walk.h"
 #include "scan/scan_records.h"
+#include "scan/thread_growth.h"
 
 #include <cstdint>
 #include <exception>
@@ -28,8 +29,8 @@ struct FoundFile {
 // something of it (a tree, counts, a stream) only receives. Calls come from
 // several threads at once. Each names its lane, the number of the thread
 // making it (0 for the thread that called run, then 1, 2, ..., below the
-// threads asked of run), so a sink can keep what one thread gathers apart
-// from the others without locks.
+// most threads the plan given to run allows), so a sink can keep what one
+// thread gathers apart from the others without locks.
 //
 // The events of a folder F, in this order:
 //   1. For each entry of F's listing, as the listing comes, on the lane that
@@ -81,15 +82,22 @@ class FolderWalk {
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
 
-    // Runs the walk on up to `threads` threads, this one included; returns
-    // when it is done, `stop` was requested, or it failed, with every
-    // started thread joined. Threads that cannot be started leave the work
-    // to the others. Once per walk.
+    // Runs the walk on the threads `plan` chooses, this one included, adding
+    // threads while it runs as far as the plan's choice says (from another
+    // thread, which only measures and sleeps); returns when it is done,
+    // `stop` was requested, or it failed, with every started thread joined.
+    // Threads that cannot be started leave the work to the others. Once per
+    // walk.
+    void run(const ThreadPlan& plan, std::stop_token stop);
+    // The same on exactly `threads` threads.
     void run(unsigned threads, std::stop_token stop);
 
     // After run: the exception that ended the walk early, if one did (the
     // first, when several threads failed).
     std::exception_ptr failure() const;
+
+    // After run: how many threads walked, this one included.
+    unsigned threadsStarted() const;
 
   private:
     struct Shared;

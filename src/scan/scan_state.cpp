@@ -121,11 +121,8 @@ void ScanState::announceNews() {
     }
 }
 
-unsigned defaultScanThreads(const std::string& rootPath) {
-    if (isOnRotationalDisk(rootPath)) {
-        return 1;
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
+ThreadPlan defaultThreadPlan(const std::string& rootPath) {
+    return growingThreads(std::max(std::thread::hardware_concurrency(), 1u), isOnRotationalDisk(rootPath));
 }
 
 void ScanState::startScan(const std::string& rootPath, unsigned threads, FileRecords files,
@@ -133,11 +130,18 @@ void ScanState::startScan(const std::string& rootPath, unsigned threads, FileRec
     if (scanning) {
         return;
     }
+    startScan(rootPath, threads > 0 ? fixedThreads(threads) : defaultThreadPlan(rootPath), files, liveEvery);
+}
+
+void ScanState::startScan(const std::string& rootPath, const ThreadPlan& plan, FileRecords files,
+                          std::chrono::milliseconds liveEvery) {
+    if (scanning) {
+        return;
+    }
     resetResults();
     scanning = true;
     try {
-        worker = std::jthread(runScan, std::ref(*this), rootPath,
-                              threads > 0 ? threads : defaultScanThreads(rootPath), files, liveEvery);
+        worker = std::jthread(runScan, std::ref(*this), rootPath, plan, files, liveEvery);
     } catch (const std::exception&) {
         scanning = false;
         setStatusText(scanThreadFailedText);

@@ -2,6 +2,7 @@
 
 #include "scan/background_release.h"
 #include "scan/scan_records.h"
+#include "scan/thread_growth.h"
 
 #include <atomic>
 #include <chrono>
@@ -72,10 +73,10 @@ struct ScanProgress {
     std::string statusText;
 };
 
-// How many threads a scan of `rootPath` lists folders on by default: one per
-// hardware thread, or one alone on a spinning disk, whose head would only
-// seek back and forth between them.
-unsigned defaultScanThreads(const std::string& rootPath);
+// How a scan of `rootPath` chooses its threads by default: it starts at one
+// per hardware thread (one alone on a disk that says it spins) and adds
+// threads that wait on the disk for as long as they make it faster.
+ThreadPlan defaultThreadPlan(const std::string& rootPath);
 
 // The five category rows with their labels and zero totals.
 std::map<CategoryId, CategoryStats> emptyCategoryRows();
@@ -134,12 +135,15 @@ class ScanState {
 
     // UI thread only. Ignored while a scan runs; otherwise resets the results
     // and starts the worker on `rootPath`, listing folders on `threads`
-    // threads (0: defaultScanThreads), publishing what it has gathered at
+    // threads (0: as defaultThreadPlan chooses), publishing what it has gathered at
     // most every `liveEvery` while it runs (zero: only at its end). When no
     // thread can be started, `scanning` stays false and the status text
     // says so.
     void startScan(const std::string& rootPath, unsigned threads = 0, FileRecords files = FileRecords::Kept,
                    std::chrono::milliseconds liveEvery = liveResultsInterval);
+    // The same, the threads chosen by `plan`.
+    void startScan(const std::string& rootPath, const ThreadPlan& plan, FileRecords files,
+                   std::chrono::milliseconds liveEvery);
     // UI thread only. Asks the worker to stop and returns once it has ended.
     void stopScan();
     // UI thread only. Whether a stop has been asked of the current worker:

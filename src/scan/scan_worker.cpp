@@ -360,7 +360,7 @@ std::string_view failureText(const std::exception_ptr& failure) {
 
 } // namespace
 
-void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, unsigned threads,
+void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath, const ThreadPlan& plan,
              FileRecords files, std::chrono::milliseconds liveEvery) noexcept {
     std::exception_ptr failure;
     // Taken as the walk ends: a stop asked later finds the results already whole.
@@ -369,9 +369,9 @@ void runScan(std::stop_token stop, ScanState& state, const std::string& rootPath
         auto root = std::make_shared<FolderNode>();
         root->name = rootPath;
         allowManyOpenFolders();
-        TreeBuilder builder(state, root, threads, files, liveEvery);
+        TreeBuilder builder(state, root, std::max(plan.most, plan.start), files, liveEvery);
         FolderWalk walk(builder, rootPath, *root);
-        walk.run(threads, stop);
+        walk.run(plan, stop);
         stopped = stop.stop_requested();
         failure = walk.failure();
         if (stopped || failure) {

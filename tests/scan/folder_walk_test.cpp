@@ -7,6 +7,8 @@
 #include "scan/scan_records.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -147,6 +149,9 @@ class RecordingSink : public WalkSink {
         throwNow = std::move(thrower);
     }
 
+    // Runs `action` at the `n`th event that may throw, on the thread making it.
+    void pauseAt(int n, std::function<void()> action) { throwAt(n, std::move(action)); }
+
     std::string faults() const { return log.str(); }
     int files = 0;
     int progressCalls = 0;
@@ -222,6 +227,66 @@ TEST(FolderWalkTest, EventsComeInTheOrderTheContractSaysOnOneThreadAndOnSeveral)
         EXPECT_EQ(sink.files, filesInTree) << threads;
         EXPECT_GE(sink.progressCalls, 3) << threads;
         EXPECT_EQ(walk.failure(), nullptr) << threads;
+    }
+}
+
+// Threads added while the walk runs take their share of it on lanes of
+// their own, below the most the plan allows, and the walk still meets every
+// folder and file once. The walk's first event waits until the pacer has
+// added threads, so they join a walk under way; a choice that throws keeps
+// the threads there are.
+TEST(FolderWalkRaceTest, ThreadsAddedWhileTheWalkRunsKeepEveryEventInOrder) {
+    FixtureTree tree;
+    makeTree(tree);
+    struct Choice {
+        const char* what;
+        unsigned start;
+        unsigned most;
+        bool throws;
+        int choicesMade; // two threads more each time, till the most or the first throw
+        unsigned threadsStarted;
+    };
+    for (const Choice& choice :
+         {Choice{"from one to eight", 1, 8, false, 4, 8}, Choice{"from two to five", 2, 5, false, 2, 5},
+          Choice{"a choice that throws", 2, 8, true, 1, 2}}) {
+        SCOPED_TRACE(choice.what);
+        std::mutex mutex;
+        std::condition_variable grew;
+        int choices = 0;
+        ThreadPlan plan;
+        plan.start = choice.start;
+        plan.most = choice.most;
+        plan.stretch = std::chrono::milliseconds{1};
+        plan.grow = [&](const ThreadGrowth& now, const WalkPace& pace) {
+            EXPECT_EQ(pace.threads, now.threads);
+            EXPECT_GE(pace.entriesPerSecond, 0);
+            {
+                std::lock_guard lock(mutex);
+                ++choices;
+            }
+            grew.notify_all();
+            if (choice.throws) {
+                throw std::runtime_error("choice");
+            }
+            ThreadGrowth next = now;
+            next.threads = now.threads + 2; // past the most, on purpose
+            return next;
+        };
+        RecordingSink sink(choice.most);
+        sink.pauseAt(1, [&] {
+            std::unique_lock lock(mutex);
+            grew.wait(lock, [&] { return choices >= choice.choicesMade; });
+        });
+        FolderWalk walk(sink, tree.path(), sink.makeRoot());
+        walk.run(plan, {});
+
+        sink.expectEveryTakenUpFolderFinished();
+        EXPECT_EQ(sink.faults(), "");
+        EXPECT_EQ(sink.listedFolders(), foldersInTree);
+        EXPECT_EQ(sink.files, filesInTree);
+        EXPECT_EQ(walk.failure(), nullptr);
+        EXPECT_EQ(choices, choice.choicesMade);
+        EXPECT_EQ(walk.threadsStarted(), choice.threadsStarted);
     }
 }
 

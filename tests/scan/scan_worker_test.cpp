@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -436,8 +437,23 @@ TEST(ScanWorkerTest, ParallelScansPublishExactlyWhatASequentialScanDoes) {
         EXPECT_EQ(holder->totalSize, holder->path() == firstSmallFolder ? 3000u : 0u) << folder;
     }
 
-    for (int run = 0; run < 25; ++run) {
-        state.startScan(tree.path(), 2 + run % 7);
+    // Fixed numbers of threads, then the default choice, then threads added
+    // after every stretch of a millisecond, so that they join a walk under way.
+    ThreadPlan growing = growingThreads(2, true);
+    growing.stretch = std::chrono::milliseconds{1};
+    growing.grow = [](const ThreadGrowth& now, const WalkPace&) {
+        ThreadGrowth next = now;
+        next.threads = now.threads * 2;
+        return next;
+    };
+    for (int run = 0; run < 37; ++run) {
+        if (run < 25) {
+            state.startScan(tree.path(), 2 + run % 7);
+        } else if (run % 2 == 0) {
+            state.startScan(tree.path());
+        } else {
+            state.startScan(tree.path(), growing, FileRecords::Kept, liveResultsInterval);
+        }
         waitForEnd(state);
         const auto parallel = state.results();
         EXPECT_EQ(state.progress().filesScanned, files) << run;
