@@ -62,8 +62,8 @@ void BackgroundRelease::run() {
         // a few times a second, and handing back takes every allocator
         // arena's lock in turn, which the scan's threads would wait for
         // (and what it gives back, the scan would only take again).
-        const bool more = changed.wait_for(lock, quietBeforeGivingBack,
-                                           [this] { return ending || !waiting.empty(); });
+        const bool more =
+            changed.wait_for(lock, quietBeforeGivingBack, [this] { return ending || !waiting.empty(); });
         if (!more) {
             if (freedSinceGivenBack) {
                 lock.unlock();
