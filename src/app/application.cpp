@@ -127,6 +127,7 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
     float contentScale = contentScaleOf(window);
     float zoom = app.zoom;
     while (!glfwWindowShouldClose(window)) {
+        const Clock::time_point frameStart = Clock::now();
         glfwPollEvents();
         // The window moved to a screen of another density, or the user zoomed.
         bool changed = false;
@@ -173,6 +174,7 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         activity.animating = app.animating() || settling;
         activity.untilAnimationChanges = settling ? std::chrono::nanoseconds{0} : app.untilAnimationChanges();
         activity.scanning = work.scanning;
+        activity.lastFrameTook = Clock::now() - frameStart;
         activity.untilRefresh = timeUntilRefresh(app.driveStatus, Clock::now());
         // Woken early, the loop draws at once or waits out the rest of the
         // wait. A wait that ran out for the drive figures alone draws only

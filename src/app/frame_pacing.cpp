@@ -14,7 +14,9 @@ std::chrono::nanoseconds frameWait(const FrameActivity& activity) {
                                         ? activity.untilRefresh
                                         : driveStatusRefreshInterval;
     if (activity.scanning) {
-        wait = std::min<std::chrono::nanoseconds>(wait, scanFrameInterval);
+        const std::chrono::nanoseconds spaced = std::clamp<std::chrono::nanoseconds>(
+            scanFrameSpacing * activity.lastFrameTook, scanFrameInterval, longestScanFrameInterval);
+        wait = std::min(wait, spaced);
     }
     if (activity.animating) {
         wait = std::min(wait, activity.untilAnimationChanges);

@@ -23,6 +23,9 @@ struct FrameActivity {
     // A scan runs: its counters move with every file, and its worker
     // announces its progress only now and then.
     bool scanning = false;
+    // How long the last frame took to draw and show, from the start of its
+    // loop to the end of its buffer swap.
+    std::chrono::nanoseconds lastFrameTook{0};
     // Until the drive figures are due again; zero or less when they are
     // overdue, which means the last query failed.
     std::chrono::nanoseconds untilRefresh{0};
@@ -38,6 +41,13 @@ inline constexpr int settleFrames = 3;
 // its worker has announced any: a frame costs the walk the CPU it takes, and
 // counters read a few times a second are as good as read in every frame.
 inline constexpr std::chrono::milliseconds scanFrameInterval{250};
+// A frame that takes long to draw (a map of thousands of rectangles under
+// software OpenGL takes tens of milliseconds of both cores) is followed by a
+// wait of this many times as long, up to the longest interval, so that the
+// frames of a running scan take no more than a small share of the machine,
+// however slow its drawing.
+inline constexpr int scanFrameSpacing = 10;
+inline constexpr std::chrono::milliseconds longestScanFrameInterval{1000};
 
 // How long the loop may wait for events before the next frame: zero to draw
 // it at once. Nothing moving on screen, it waits until the drive figures are

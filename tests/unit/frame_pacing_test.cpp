@@ -101,6 +101,25 @@ TEST(FramePacingTest, ARunningScanIsDrawnEveryScanFrameInterval) {
     EXPECT_EQ(frameWait(activity), nanoseconds(40ms)) << "the refresh comes first";
 }
 
+// Under software OpenGL a frame of the map takes tens of milliseconds of
+// both cores, which a running scan would otherwise lose four times a second.
+TEST(FramePacingTest, ARunningScansFramesAreSpacedTenTimesWhatTheLastOneTookUpToASecond) {
+    struct Case {
+        nanoseconds took, wait;
+    };
+    for (const Case& c : {Case{0ms, scanFrameInterval}, Case{25ms, 250ms}, Case{40ms, 400ms},
+                          Case{100ms, 1000ms}, Case{3s, 1000ms}}) {
+        FrameActivity activity = atRest();
+        activity.scanning = true;
+        activity.lastFrameTook = c.took;
+        EXPECT_EQ(frameWait(activity), c.wait) << c.took.count() << " ns";
+    }
+    FrameActivity idle = atRest();
+    idle.lastFrameTook = 3s;
+    idle.untilRefresh = 1500ms;
+    EXPECT_EQ(frameWait(idle), nanoseconds(1500ms)) << "only a scan's frames are spaced by what they take";
+}
+
 TEST(FramePacingTest, OverdueFiguresWaitAWholeIntervalInsteadOfSpinning) {
     for (const nanoseconds overdue : {nanoseconds(0), nanoseconds(-1), nanoseconds(-5s)}) {
         FrameActivity activity = atRest();
