@@ -59,7 +59,8 @@ enum class FolderKind : std::uint8_t {
 
 // One folder of a scanned tree. Parents own their children; `parent` owns
 // nothing, so the whole tree goes when the last reference to its root goes.
-// Once published a node never changes again. A folder keeps only its own
+// Once published a node never changes again, but for `parent` when a tree
+// edited after its scan takes the folder over (tree_edit.h). A folder keeps only its own
 // name (the root: the path the scan started from) and builds its path from
 // the folders above it when asked, so a tree costs memory in proportion to
 // its folders, whatever their depth; its files, when kept, are packed

@@ -60,6 +60,10 @@ std::shared_ptr<const ScanResults> ScanState::publishSoFar(std::map<CategoryId, 
                                           std::move(walkedTree)});
 }
 
+void ScanState::publishEdited(ScanResults edited) {
+    publishResults(new ScanResults(std::move(edited)));
+}
+
 std::shared_ptr<const ScanResults> ScanState::publishResults(ScanResults* results) {
     // Whoever lets go of these last, a view at the end of a frame included,
     // only hands them over: a large tree is freed off the UI thread.

@@ -112,6 +112,10 @@ class ScanState {
                                                     std::uint64_t unreadableFolders,
                                                     std::shared_ptr<const FolderNode> walkedTree);
 
+    // UI thread, while no scan runs. Publishes results edited from the
+    // published ones (tree_edit.h) under the next generation number.
+    void publishEdited(ScanResults edited);
+
     // Any thread. The progress, taken in one step under one lock.
     ScanProgress progress() const;
     // Any thread. The status text alone, for a reader that needs no more.
