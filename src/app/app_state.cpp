@@ -37,7 +37,8 @@ std::chrono::nanoseconds AppState::untilAnimationChanges() const {
 AppState::BackgroundWork AppState::backgroundWork() const {
     return {.scanning = scan.scanning,
             .cleaning = junkWorkRunning(junkCleaner),
-            .trimming = trimRunning(memoryPanel)};
+            .trimming = trimRunning(memoryPanel),
+            .actingOnItems = itemWorkRunning(items)};
 }
 
 void AppState::setNewsHandler(const std::function<void()>& handler) {
@@ -45,6 +46,8 @@ void AppState::setNewsHandler(const std::function<void()>& handler) {
     scan.setNewsHandler(handler);
     junkCleaner.hasNews = handler;
     memoryPanel.hasNews = handler;
+    items.hasNews = handler;
+    items.branchScan.setNewsHandler(handler);
 }
 
 HandOffFailed AppState::handOffReport() {
@@ -107,6 +110,7 @@ void AppState::takeChosenFolder() {
 
 void AppState::stopWork() {
     scan.stopScan();
+    stopItemWork(items);
     junkCleaner.worker.request_stop();
     memoryPanel.trimmer.request_stop();
     if (junkCleaner.worker.joinable()) {

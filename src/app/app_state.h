@@ -6,6 +6,7 @@
 #include "scan/scan_state.h"
 #include "tools/junk_cleaner.h"
 #include "tools/memory_panel.h"
+#include "views/item_actions.h"
 #include "views/view_cache.h"
 
 #include <atomic>
@@ -50,8 +51,8 @@ struct AppState {
     std::function<std::vector<MountedVolume>()> listVolumes = mountedVolumes;
     std::vector<MountedVolume> volumes;
     // The folder whose menu a right click on the folder map opened, by its
-    // path, which stays right whatever tree is published meanwhile.
-    std::string mapMenuFolder;
+    // place and path, which stay right whatever tree is published meanwhile.
+    ShownEntry mapMenuItem;
     // The desktop's folder chooser (a seam the tests fill) and its answer,
     // which arrives on another thread.
     std::function<void(const FolderChosen&)> showFolderChooser = chooseFolder;
@@ -64,6 +65,8 @@ struct AppState {
     // The Cleanup and Ram tabs' own state for the whole run.
     JunkCleaner junkCleaner;
     MemoryPanel memoryPanel;
+    // What the disk views do to the items they show: removals and rescans.
+    ItemActions items;
     // The user's zoom of the whole interface (Ctrl with plus, minus or 0),
     // on top of the screen's density; applied between frames.
     float zoom = 1.0f;
@@ -103,6 +106,7 @@ struct AppState {
         bool scanning = false;
         bool cleaning = false; // a cleaning job, until the Cleanup tab has taken in its end
         bool trimming = false;
+        bool actingOnItems = false; // a removal or a folder scanned again, until its end is taken in
         bool operator==(const BackgroundWork&) const = default;
     };
     BackgroundWork backgroundWork() const;
@@ -126,6 +130,7 @@ struct AppState {
     void drawOverviewTab(float width, float height);
     void drawScanChoices();
     void drawFoldersTab(float width, float height);
+    void takeDeleteKey();
     void drawLargeFilesTab(float width, float height);
     void drawCleanupTab(float width, float height);
     void drawRamTab(float width, float height);

@@ -8,6 +8,7 @@
 #include "app/ui_scale.h"
 #include "imgui.h"
 #include "platform/wording.h"
+#include "views/item_menu_drawing.h"
 
 #include <GLFW/glfw3.h>
 
@@ -26,6 +27,10 @@ void AppState::drawMainWindow(GLFWwindow* window) {
 }
 
 void AppState::drawMainWindow(float width, float height) {
+    if (collectItemWork(items, scan)) {
+        // What was removed changed the free space: read it again now.
+        driveStatus.lastQuery = {};
+    }
     refreshDriveStatus(scanRoot);
     takeZoomKeys();
 
@@ -59,6 +64,7 @@ void AppState::drawMainWindow(float width, float height) {
         ImGui::Dummy(ImVec2(0, 0));
         break;
     }
+    drawItemActionWindows(items);
     ImGui::End();
 }
 

@@ -26,6 +26,11 @@ const char* showInFileManagerHint();
 const char* handOffFailureText();
 const char* handOffFailureHint();
 
+// The menu item that moves an item to the platform's trash, and the title of
+// its confirmation.
+const char* moveToTrashText();
+const char* moveToTrashQuestion();
+
 // What the Overview says when the desktop's folder chooser could not be shown.
 const char* folderChooserUnavailableText();
 

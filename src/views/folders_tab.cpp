@@ -108,6 +108,10 @@ float roomFor(const FolderMarkWords& mark) {
     return *mark.mark != '\0' ? textWidth(mark.mark) + ImGui::GetStyle().ItemSpacing.x : 0;
 }
 
+ShownEntry entryOfRow(const FolderNode& folder, std::size_t file, SizeKind sizes) {
+    return file == noFile ? entryOf(folder, sizes) : entryOf(folder, folder.files.at(file), sizes);
+}
+
 // The menu of the row just drawn, which a right click on it opens, and the
 // Menu key when it is selected; the right click selects it too.
 void drawRowMenu(AppState& app, const std::shared_ptr<FolderNode>& folder, std::size_t file, bool selected) {
@@ -118,12 +122,8 @@ void drawRowMenu(AppState& app, const std::shared_ptr<FolderNode>& folder, std::
         ImGui::OpenPopup(ImGui::GetItemID());
     }
     if (ImGui::BeginPopupContextItem()) {
-        if (file == noFile) {
-            drawItemMenu(folder->path(), ItemKind::Folder, [&app] { return app.handOffReport(); });
-        } else {
-            drawItemMenu(pathOfFile(*folder, folder->files.at(file).name), ItemKind::File,
-                         [&app] { return app.handOffReport(); });
-        }
+        drawItemMenu(entryOfRow(*folder, file, app.views.sizes), app.items, app.scan.scanning,
+                     [&app] { return app.handOffReport(); });
         ImGui::EndPopup();
     }
 }
@@ -305,6 +305,20 @@ bool drawFileDetails(const FolderNode& folder, const FileRecord& file) {
 
 } // namespace
 
+// The Delete key acts on the selected row, as long as nothing else (a text
+// field, a menu) has the keyboard.
+void AppState::takeDeleteKey() {
+    const auto selected = views.selectedFolder.lock();
+    if (!selected || ImGui::GetIO().WantTextInput || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) ||
+        !ImGui::IsKeyPressed(ImGuiKey_Delete, false)) {
+        return;
+    }
+    if (selected->parent == nullptr && views.selectedFile == noFile) {
+        return; // the scanned folder itself is not removed from its own view
+    }
+    askToRemoveByKey(items, entryOfRow(*selected, views.selectedFile, views.sizes), scan.scanning);
+}
+
 void AppState::drawFoldersTab(float width, float height) {
     const std::shared_ptr<const ScanResults> results = views.take(scan);
     const FolderNode* root = results->root.get();
@@ -329,6 +343,8 @@ void AppState::drawFoldersTab(float width, float height) {
     ImGui::Spacing();
     drawFolderTree(*this, &results->root);
     ImGui::EndChild();
+
+    takeDeleteKey();
 
     ImGui::SameLine(0, scaled(8));
     ImGui::BeginChild("##detail", ImVec2(0, paneHeight), ImGuiChildFlags_Borders, 0);

@@ -81,7 +81,10 @@ void AppState::drawLargeFilesTab(float width, float height) {
             ImGui::SetTooltip("%s\n%s", showInFileManagerHint(), printable(file.path).c_str());
         }
         if (ImGui::BeginPopupContextItem("##file")) {
-            drawItemMenu(file.path, ItemKind::File, [this] { return handOffReport(); });
+            const auto entry = results->root ? entryOfFile(*results->root, file, views.sizes) : std::nullopt;
+            drawItemMenu(
+                entry.value_or(ShownEntry{{}, file.path, ItemType::File, sizeOf(file, views.sizes), 1}),
+                items, scan.scanning, [this] { return handOffReport(); });
             ImGui::EndPopup();
         }
         ImGui::PopID();

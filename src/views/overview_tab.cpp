@@ -198,12 +198,12 @@ void AppState::drawOverviewTab(float width, float height) {
                 openFolderInExplorer(tile->folder->path(), handOffReport());
             }
             if (tile->smallFolders == 0 && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
-                mapMenuFolder = tile->folder->path();
+                mapMenuItem = entryOf(*tile->folder, views.sizes);
                 ImGui::OpenPopup("##tile");
             }
         }
         if (ImGui::BeginPopup("##tile")) {
-            drawItemMenu(mapMenuFolder, ItemKind::Folder, [this] { return handOffReport(); });
+            drawItemMenu(mapMenuItem, items, scan.scanning, [this] { return handOffReport(); });
             ImGui::EndPopup();
         }
         ImGui::Dummy(area);

@@ -63,7 +63,10 @@ class ItemMenuTest : public ::testing::Test {
     std::string clipboard() const { return copied; }
     UiDriver ui;
     AppState app;
-    const std::vector<std::string> items{openInFileManagerText(), "Copy Path"};
+    const std::vector<std::string> fileItems{openInFileManagerText(), "Copy Path", moveToTrashText(),
+                                             "Delete Permanently…"};
+    const std::vector<std::string> folderItems{openInFileManagerText(), "Copy Path", moveToTrashText(),
+                                               "Delete Permanently…", "Rescan This Folder"};
 };
 
 TEST_F(ItemMenuTest, ARightClickOnAFolderRowSelectsItAndCopiesItsPath) {
@@ -76,7 +79,7 @@ TEST_F(ItemMenuTest, ARightClickOnAFolderRowSelectsItAndCopiesItsPath) {
     ASSERT_NE(row, nullptr);
     rightClick(ui, app, row->center());
     EXPECT_EQ(app.views.selectedFolder.lock(), photos) << "the right click selects the row";
-    EXPECT_EQ(menuItems(ui), items);
+    EXPECT_EQ(menuItems(ui), folderItems);
     ui.clickItem(app, "Copy Path");
     EXPECT_EQ(clipboard(), photos->path());
     ui.frame(app);
@@ -92,7 +95,7 @@ TEST_F(ItemMenuTest, TheMenuKeyOpensTheMenuOfTheSelectedRow) {
     ui.click(app, treeRow(ui, "music")->center());
     ui.pressKeys(app, ImGuiKey_Menu);
     ui.frame(app);
-    EXPECT_EQ(menuItems(ui), items);
+    EXPECT_EQ(menuItems(ui), folderItems);
     ui.clickItem(app, "Copy Path");
     EXPECT_EQ(clipboard(), music->path());
 }
@@ -111,7 +114,7 @@ TEST_F(ItemMenuTest, ALargeFilesPathIsCopiedAsItIsAndOneThatIsNotUtf8IsNotCopied
         const auto row = ui.glyphBounds(ImRect(8, 120, 900, 160));
         ASSERT_TRUE(row.has_value());
         rightClick(ui, app, row->GetCenter());
-        ASSERT_EQ(menuItems(ui), items) << c.path;
+        ASSERT_EQ(menuItems(ui), fileItems) << c.path;
         ui.clickItem(app, "Copy Path");
         EXPECT_EQ(clipboard(), c.copied) << c.path;
         ui.pressKeys(app, ImGuiKey_Escape);
@@ -130,7 +133,7 @@ TEST_F(ItemMenuTest, AFolderMapTileHasTheFoldersMenuAndATileOfSmallFoldersNone) 
     ui.frame(app);
     const MapRectangle d = app.views.map.rectangleOf(*docs);
     rightClick(ui, app, ImVec2(d.x + d.width / 2, d.y + d.height / 2));
-    EXPECT_EQ(menuItems(ui), items);
+    EXPECT_EQ(menuItems(ui), folderItems);
     ui.clickItem(app, "Copy Path");
     EXPECT_EQ(clipboard(), docs->path());
 

@@ -8,6 +8,14 @@ const char* applicationsCategoryLabel() {
     return "Applications (.so, .deb)";
 }
 
+const char* moveToTrashText() {
+    return "Move to Trash";
+}
+
+const char* moveToTrashQuestion() {
+    return "Move to Trash?";
+}
+
 const char* openInFileManagerText() {
     return "Open in File Manager";
 }

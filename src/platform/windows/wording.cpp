@@ -24,6 +24,14 @@ const char* applicationsCategoryLabel() {
     return "Applications (.exe, .dll)";
 }
 
+const char* moveToTrashText() {
+    return "Move to Recycle Bin";
+}
+
+const char* moveToTrashQuestion() {
+    return "Move to Recycle Bin?";
+}
+
 const char* openInFileManagerText() {
     return "Open in Explorer";
 }

@@ -1,0 +1,223 @@
+#include "views/item_actions.h"
+
+#include "common/format_size.h"
+#include "platform/directory_walk.h"
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often at most a deletion wakes the window to show how far it got.
+constexpr auto progressInterval = 100ms;
+
+std::string lastName(const ShownEntry& entry) {
+    return entry.place.file.empty() ? entry.place.folders.back() : entry.place.file;
+}
+
+// A folder's place, by its path's components below `root`: the path of
+// `folder` plus a separator starts every path below it.
+std::string insideOf(const std::string& folderPath) {
+    std::string inside = folderPath;
+    appendPathComponent(inside, "");
+    return inside;
+}
+
+void reportProblems(ItemActions& actions, const RemovalRequest& request, const RemovalOutcome& outcome) {
+    const bool toTrash = request.removal == Removal::ToTrash;
+    if (!outcome.refused.empty()) {
+        actions.report = RemovalReport{toTrash ? "Not moved to the trash" : "Not deleted",
+                                       describeEntry(request.entry) + ": " + outcome.refused,
+                                       {}};
+    } else if (!outcome.problems.empty() || outcome.stopped) {
+        std::string text = outcome.stopped ? "Stopped: what was deleted before the stop is gone." : "";
+        if (!outcome.problems.empty()) {
+            text.append(text.empty() ? "" : "\n").append(std::to_string(outcome.problems.size()));
+            text.append(outcome.problems.size() == 1 ? " entry" : " entries")
+                .append(" could not be removed:");
+        }
+        actions.report = RemovalReport{"Deleted in part", std::move(text), outcome.problems};
+    } else if (!outcome.gone) {
+        actions.report = RemovalReport{toTrash ? "Not moved to the trash" : "Not deleted",
+                                       describeEntry(request.entry) + " is still there.",
+                                       {}};
+    }
+}
+
+void startBranchScan(ItemActions& actions, const ShownEntry& entry) {
+    actions.rescanning = entry.place.folders;
+    actions.branchScan.startScan(entry.path, 0, FileRecords::Kept, std::chrono::milliseconds{0});
+}
+
+} // namespace
+
+ShownEntry entryOf(const FolderNode& folder, SizeKind sizes) {
+    return {placeOf(folder), folder.path(), ItemType::Folder, sizeOf(folder, sizes), folder.fileCount};
+}
+
+ShownEntry entryOf(const FolderNode& folder, const FileRecord& file, SizeKind sizes) {
+    return {placeOf(folder, file.name), pathOfFile(folder, file.name), ItemType::File, sizeOf(file, sizes),
+            1};
+}
+
+std::optional<ShownEntry> entryOfFile(const FolderNode& root, const LargeFileEntry& file, SizeKind sizes) {
+    const FolderNode* folder = &root;
+    std::string folderPath = root.name;
+    while (true) {
+        const std::string inside = insideOf(folderPath);
+        if (!file.path.starts_with(inside)) {
+            return std::nullopt;
+        }
+        const std::string_view rest = std::string_view(file.path).substr(inside.size());
+        if (const auto at = fileNamed(folder->files, rest)) {
+            return entryOf(*folder, folder->files.at(*at), sizes);
+        }
+        const FolderNode* next = nullptr;
+        for (const auto& child : folder->children) {
+            std::string childPath = folderPath;
+            appendPathComponent(childPath, child->name);
+            if (file.path.starts_with(insideOf(childPath))) {
+                next = child.get();
+                folderPath = std::move(childPath);
+                break;
+            }
+        }
+        if (next == nullptr) {
+            return std::nullopt;
+        }
+        folder = next;
+    }
+}
+
+std::string describeEntry(const ShownEntry& entry) {
+    // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in
+    // a chain of additions that starts with a literal.
+    std::string text = "\"";
+    text.append(lastName(entry)).append("\" (").append(formatSize(entry.size));
+    if (entry.type == ItemType::Folder) {
+        text.append(", ").append(std::to_string(entry.files)).append(entry.files == 1 ? " file" : " files");
+    }
+    return text.append(")");
+}
+
+TrashPlace trashPlaceOf(const ItemActions& actions, const ShownEntry& entry) {
+    const ItemLookup lookup = lookAtItem(entry.path, entry.type);
+    if (!lookup.item) {
+        return {.available = false, .folder = {}, .why = lookup.why};
+    }
+    return trashFor(*lookup.item, actions.environment);
+}
+
+void askToRemove(ItemActions& actions, const ShownEntry& entry, Removal removal) {
+    const ItemLookup lookup = lookAtItem(entry.path, entry.type);
+    if (!lookup.item) {
+        actions.report = RemovalReport{"Nothing removed", describeEntry(entry) + ": " + lookup.why, {}};
+        return;
+    }
+    RemovalRequest request{removal, entry, *lookup.item, {}};
+    if (removal == Removal::ToTrash) {
+        request.trash = trashFor(*lookup.item, actions.environment);
+    }
+    actions.confirming = std::move(request);
+}
+
+void confirmRemoval(ItemActions& actions) {
+    if (!actions.confirming || itemWorkRunning(actions)) {
+        return;
+    }
+    actions.running = std::move(actions.confirming);
+    actions.confirming.reset();
+    actions.handover = std::make_shared<RemovalHandover>();
+    actions.worker = std::jthread([request = *actions.running, handover = actions.handover,
+                                   places = actions.findProtectedPlaces(), environment = actions.environment,
+                                   news = actions.hasNews](std::stop_token stop) {
+        auto lastNews = std::chrono::steady_clock::now();
+        const RemovalProgress progress = [&](std::uint64_t entries) {
+            handover->entriesRemoved = entries;
+            if (news && std::chrono::steady_clock::now() - lastNews >= progressInterval) {
+                lastNews = std::chrono::steady_clock::now();
+                news();
+            }
+        };
+        RemovalOutcome outcome;
+        try {
+            outcome = request.removal == Removal::ToTrash
+                          ? moveToTrash(request.item, places, environment, std::chrono::system_clock::now())
+                          : deletePermanently(request.item, places, stop, progress);
+        } catch (const std::exception& error) {
+            outcome.refused = std::string("an unexpected error stopped it: ") + error.what();
+        }
+        {
+            std::lock_guard lock(handover->mutex);
+            handover->outcome = std::move(outcome);
+        }
+        if (news) {
+            news();
+        }
+    });
+}
+
+void stopRemoval(ItemActions& actions) {
+    actions.worker.request_stop();
+}
+
+void rescanFolder(ItemActions& actions, const ShownEntry& entry) {
+    if (entry.type == ItemType::Folder && !itemWorkRunning(actions)) {
+        startBranchScan(actions, entry);
+    }
+}
+
+bool itemWorkRunning(const ItemActions& actions) {
+    return actions.running.has_value() || actions.rescanning.has_value();
+}
+
+void stopItemWork(ItemActions& actions) {
+    actions.worker.request_stop();
+    if (actions.worker.joinable()) {
+        actions.worker.join();
+    }
+    actions.branchScan.stopScan();
+}
+
+bool collectItemWork(ItemActions& actions, ScanState& scan) {
+    bool changed = false;
+    if (actions.running) {
+        std::optional<RemovalOutcome> outcome;
+        {
+            std::lock_guard lock(actions.handover->mutex);
+            outcome = std::move(actions.handover->outcome);
+        }
+        if (outcome) {
+            actions.worker.join();
+            const RemovalRequest request = std::move(*actions.running);
+            actions.running.reset();
+            actions.handover.reset();
+            reportProblems(actions, request, *outcome);
+            changed = outcome->refused.empty();
+            if (outcome->gone && !scan.scanning) {
+                if (auto edited = withoutItem(*scan.results(), request.entry.place)) {
+                    scan.publishEdited(std::move(*edited));
+                }
+            } else if (changed && request.entry.type == ItemType::Folder && !scan.scanning) {
+                // Part of it went: only a scan can tell what is left.
+                startBranchScan(actions, request.entry);
+            }
+        }
+    }
+    if (actions.rescanning && !actions.branchScan.scanning) {
+        actions.branchScan.stopScan();
+        const std::vector<std::string> folders = std::move(*actions.rescanning);
+        actions.rescanning.reset();
+        const std::shared_ptr<const ScanResults> branch = actions.branchScan.results();
+        if (!scan.scanning && branch->root) {
+            if (auto edited = withBranch(*scan.results(), folders, *branch)) {
+                scan.publishEdited(std::move(*edited));
+                changed = true;
+            }
+        }
+        actions.branchScan.resetResults();
+    }
+    return changed;
+}
