@@ -70,7 +70,10 @@ void drawConfirmation(ItemActions& actions) {
             "It will be moved to %s. It keeps its space on the disk until the trash is emptied.",
             printable(request->trash.folder).c_str());
         ImGui::Spacing();
-        confirmed = ImGui::Button(moveToTrashText());
+        // Enter confirms what can be undone from the trash; a permanent
+        // deletion takes a click on its own button.
+        confirmed = ImGui::Button(moveToTrashText()) || ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
+                    ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
     } else if (toTrash) {
         ImGui::TextWrapped("%s", request->trash.why.c_str());
         ImGui::Spacing();
