@@ -1,6 +1,7 @@
 #include "tools/junk_cleaner.h"
 
 #include "common/format_size.h"
+#include "platform/refusal_words.h"
 #include "platform/volume.h"
 #include "platform/wording.h"
 
@@ -238,22 +239,7 @@ std::string keptEntriesText(const KeptEntries& kept) {
 }
 
 std::string refusalText(const Refusal& refusal, const std::string& location) {
-    const char* noun = "system folder";
-    switch (refusal.kind) {
-    case ProtectedKind::System:
-        break;
-    case ProtectedKind::Home:
-        noun = "home folder";
-        break;
-    case ProtectedKind::UserFolder:
-        noun = "user folder";
-        break;
-    case ProtectedKind::DriveRoot:
-        noun = "root of the drive";
-        break;
-    }
-    const char* relation = refusal.holds ? "holds" : location == refusal.folder ? "is" : "lies in";
-    return std::string("Not cleaned: it ") + relation + " the " + noun + " " + refusal.folder;
+    return "Not cleaned: " + refusalWords(refusal, location);
 }
 
 std::string freedSpaceText(const JunkLocation& location) {

@@ -35,13 +35,6 @@ std::string passwordFileHome() {
     return found->pw_dir;
 }
 
-// The user's home folder: HOME when it holds an absolute path, else the
-// password database's.
-std::string homeFolder(const EnvironmentLookup& getEnvironment) {
-    const char* home = absolutePath(getEnvironment("HOME"));
-    return home != nullptr ? home : passwordFileHome();
-}
-
 // `path` with the folder `prefix` taken off its front, or nothing when it
 // does not lie in that folder.
 std::optional<std::string> below(const std::string& path, const std::string& prefix) {
@@ -79,26 +72,6 @@ std::optional<OpenedFolder> openToJudge(const std::string& path) {
     return OpenedFolder{std::move(fd), {info.st_dev, info.st_ino}};
 }
 
-// The folder and every folder above it up to the root, as ".." leads; a
-// mount's ".." leads to the folder it is mounted on.
-std::vector<FileIdentity> folderAndAbove(int fd) {
-    std::vector<FileIdentity> chain;
-    UniqueFd current(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    while (current) {
-        struct stat info {};
-        if (fstat(current.get(), &info) != 0) {
-            break;
-        }
-        const FileIdentity identity{info.st_dev, info.st_ino};
-        if (!chain.empty() && chain.back() == identity) {
-            break; // the root is its own parent
-        }
-        chain.push_back(identity);
-        current = UniqueFd(openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
-    return chain;
-}
-
 std::optional<FileIdentity> identityOfPath(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -108,13 +81,18 @@ std::optional<FileIdentity> identityOfPath(const std::string& path) {
 }
 
 // Judges the folder whose chain up to the root is `chain`, the folder first.
-std::optional<Refusal> judge(const std::vector<FileIdentity>& chain, const ProtectedPlaces& places) {
+std::optional<Refusal> judge(const std::vector<FileIdentity>& chain, const ProtectedPlaces& places,
+                             AtStake atStake) {
     if (chain.empty()) {
         return std::nullopt;
     }
     const FileIdentity self = chain.front();
-    // Being a protected folder, or holding one at any depth.
-    for (const auto* list : {&places.held, &places.trees}) {
+    // Being a protected folder, or holding one at any depth, matters only
+    // when the folder itself would go.
+    const std::vector<const std::vector<ProtectedFolder>*> whole =
+        atStake == AtStake::Folder ? std::vector{&places.held, &places.trees}
+                                   : std::vector<const std::vector<ProtectedFolder>*>{};
+    for (const auto* list : whole) {
         for (const ProtectedFolder& folder : *list) {
             const std::optional<OpenedFolder> opened = openToJudge(folder.path);
             if (!opened) {
@@ -150,6 +128,11 @@ std::optional<Refusal> judge(const std::vector<FileIdentity>& chain, const Prote
 }
 
 } // namespace
+
+std::string homeFolder(const EnvironmentLookup& getEnvironment) {
+    const char* home = absolutePath(getEnvironment("HOME"));
+    return home != nullptr ? home : passwordFileHome();
+}
 
 std::vector<std::string> parsePasswdHomes(std::string_view text) {
     std::vector<std::string> homes;
@@ -283,6 +266,24 @@ ProtectedPlaces protectedPlaces(const EnvironmentLookup& getEnvironment) {
     return places;
 }
 
+std::vector<FileIdentity> folderAndAbove(int fd) {
+    std::vector<FileIdentity> chain;
+    UniqueFd current(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    while (current) {
+        struct stat info {};
+        if (fstat(current.get(), &info) != 0) {
+            break;
+        }
+        const FileIdentity identity{info.st_dev, info.st_ino};
+        if (!chain.empty() && chain.back() == identity) {
+            break; // the root is its own parent
+        }
+        chain.push_back(identity);
+        current = UniqueFd(openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return chain;
+}
+
 std::string pathOfOpenFolder(int fd) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -308,8 +309,8 @@ std::vector<CleaningExclusion> systemExclusions() {
     return exclusions;
 }
 
-std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places) {
-    if (auto refusal = judge(folderAndAbove(fd), places)) {
+std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places, AtStake atStake) {
+    if (auto refusal = judge(folderAndAbove(fd), places, atStake)) {
         return refusal;
     }
     // A bind mount hides where its folder really is; it is judged there too.
@@ -326,7 +327,7 @@ std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places) {
         real->identity != FileIdentity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino}) {
         return std::nullopt;
     }
-    return judge(folderAndAbove(real->fd.get()), places);
+    return judge(folderAndAbove(real->fd.get()), places, atStake);
 }
 
 ResolvedFolder resolveJunkFolder(const std::string& path, const ProtectedPlaces& places) {

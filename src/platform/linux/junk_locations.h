@@ -12,6 +12,10 @@
 // Readers of the system files that tell where the junk cleaner may not go,
 // apart from the files themselves so they can be checked against samples.
 
+// The user's home folder: HOME when it holds an absolute path, else the
+// password database's.
+std::string homeFolder(const EnvironmentLookup& getEnvironment);
+
 // The home folders of /etc/passwd, in its order.
 std::vector<std::string> parsePasswdHomes(std::string_view text);
 
@@ -37,7 +41,17 @@ std::string pathOfOpenFolder(int fd);
 // another file would override can only make cleaning keep more).
 std::vector<CleaningExclusion> systemExclusions();
 
-// Why the folder open as `fd` may never be emptied, judged on the folder
-// itself and on the folders above it, and where it is a bind mount, on the
-// folder it shows; nothing when it may be.
-std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places);
+// The folder open as `fd` and every folder above it up to the root, as ".."
+// leads, nearest first; a mount's ".." leads to the folder it is mounted on.
+std::vector<FileIdentity> folderAndAbove(int fd);
+
+// What would go: the folder itself with everything in it (a junk location
+// emptied, a folder removed), or only files it holds, which the system's
+// trees protect but a home or user folder does not.
+enum class AtStake { Folder, FilesInFolder };
+
+// Why the folder open as `fd` may never lose what is at stake, judged on the
+// folder itself and on the folders above it, and where it is a bind mount,
+// on the folder it shows; nothing when it may.
+std::optional<Refusal> judgeOpenFolder(int fd, const ProtectedPlaces& places,
+                                       AtStake atStake = AtStake::Folder);
