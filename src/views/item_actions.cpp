@@ -47,8 +47,19 @@ void reportProblems(ItemActions& actions, const RemovalRequest& request, const R
 }
 
 void startBranchScan(ItemActions& actions, const ShownEntry& entry) {
-    actions.rescanning = entry.place.folders;
+    actions.rescanning = entry;
     actions.branchScan.startScan(entry.path, 0, FileRecords::Kept, std::chrono::milliseconds{0});
+}
+
+// A trash inside the scanned tree now holds what was moved there, as a
+// rescan would find: the deepest folder of the tree that holds it is scanned again.
+void rescanTrashInTree(ItemActions& actions, const ScanResults& results, const std::string& trash) {
+    if (!results.root) {
+        return;
+    }
+    if (const FolderNode* folder = deepestFolderAt(*results.root, trash)) {
+        startBranchScan(actions, entryOf(*folder, SizeKind::Apparent));
+    }
 }
 
 } // namespace
@@ -63,32 +74,38 @@ ShownEntry entryOf(const FolderNode& folder, const FileRecord& file, SizeKind si
 }
 
 std::optional<ShownEntry> entryOfFile(const FolderNode& root, const LargeFileEntry& file, SizeKind sizes) {
+    const FolderNode* folder = deepestFolderAt(root, file.path);
+    if (folder == nullptr) {
+        return std::nullopt;
+    }
+    const std::string inside = insideOf(folder->path());
+    if (!file.path.starts_with(inside)) {
+        return std::nullopt;
+    }
+    const auto at = fileNamed(folder->files, std::string_view(file.path).substr(inside.size()));
+    return at ? std::optional(entryOf(*folder, folder->files.at(*at), sizes)) : std::nullopt;
+}
+
+const FolderNode* deepestFolderAt(const FolderNode& root, const std::string& path) {
+    if (path != root.name && !path.starts_with(insideOf(root.name))) {
+        return nullptr;
+    }
     const FolderNode* folder = &root;
     std::string folderPath = root.name;
-    while (true) {
-        const std::string inside = insideOf(folderPath);
-        if (!file.path.starts_with(inside)) {
-            return std::nullopt;
-        }
-        const std::string_view rest = std::string_view(file.path).substr(inside.size());
-        if (const auto at = fileNamed(folder->files, rest)) {
-            return entryOf(*folder, folder->files.at(*at), sizes);
-        }
-        const FolderNode* next = nullptr;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
         for (const auto& child : folder->children) {
             std::string childPath = folderPath;
             appendPathComponent(childPath, child->name);
-            if (file.path.starts_with(insideOf(childPath))) {
-                next = child.get();
+            if (path == childPath || path.starts_with(insideOf(childPath))) {
+                folder = child.get();
                 folderPath = std::move(childPath);
+                deeper = true;
                 break;
             }
         }
-        if (next == nullptr) {
-            return std::nullopt;
-        }
-        folder = next;
     }
+    return folder;
 }
 
 std::string describeEntry(const ShownEntry& entry) {
@@ -200,6 +217,9 @@ bool collectItemWork(ItemActions& actions, ScanState& scan) {
                 if (auto edited = withoutItem(*scan.results(), request.entry.place)) {
                     scan.publishEdited(std::move(*edited));
                 }
+                if (request.removal == Removal::ToTrash) {
+                    rescanTrashInTree(actions, *scan.results(), request.trash.folder);
+                }
             } else if (changed && request.entry.type == ItemType::Folder && !scan.scanning) {
                 // Part of it went: only a scan can tell what is left.
                 startBranchScan(actions, request.entry);
@@ -208,14 +228,21 @@ bool collectItemWork(ItemActions& actions, ScanState& scan) {
     }
     if (actions.rescanning && !actions.branchScan.scanning) {
         actions.branchScan.stopScan();
-        const std::vector<std::string> folders = std::move(*actions.rescanning);
+        const ShownEntry folder = std::move(*actions.rescanning);
         actions.rescanning.reset();
         const std::shared_ptr<const ScanResults> branch = actions.branchScan.results();
-        if (!scan.scanning && branch->root) {
-            if (auto edited = withBranch(*scan.results(), folders, *branch)) {
-                scan.publishEdited(std::move(*edited));
-                changed = true;
-            }
+        // A folder gone meanwhile leaves the tree rather than stay as an unreadable one.
+        const bool gone =
+            lookAtItem(folder.path, ItemType::Folder).item == std::nullopt && folder.place.folders.size() > 1;
+        std::optional<ScanResults> edited;
+        if (!scan.scanning) {
+            edited = gone           ? withoutItem(*scan.results(), folder.place)
+                     : branch->root ? withBranch(*scan.results(), folder.place.folders, *branch)
+                                    : std::nullopt;
+        }
+        if (edited) {
+            scan.publishEdited(std::move(*edited));
+            changed = true;
         }
         actions.branchScan.resetResults();
     }

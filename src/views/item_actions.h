@@ -40,6 +40,10 @@ ShownEntry entryOf(const FolderNode& folder, const FileRecord& file, SizeKind si
 // A large file by its path, when `root` holds it.
 std::optional<ShownEntry> entryOfFile(const FolderNode& root, const LargeFileEntry& file, SizeKind sizes);
 
+// The deepest folder of the tree at `path` or above it; null when `path`
+// lies outside the tree.
+const FolderNode* deepestFolderAt(const FolderNode& root, const std::string& path);
+
 enum class Removal { ToTrash, Permanently };
 
 // A removal the user is asked to confirm, or has.
@@ -77,7 +81,7 @@ struct ItemActions {
     TrashPlace menuTrash;
     // The folder being scanned again, and its scan, which publishes only at
     // its end.
-    std::optional<std::vector<std::string>> rescanning;
+    std::optional<ShownEntry> rescanning;
     ScanState branchScan;
     // Where the trash is and which folders may never be removed; tests
     // point them at folders of their own.

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "common/format_size.h"
 #include "fixture_tree.h"
 #include "platform/wording.h"
 #include "scan/tree_edit.h"
@@ -86,8 +87,6 @@ class ItemActionsTest : public ::testing::Test {
         ui.frame(app);
     }
 
-    const FolderNode& root() { return *app.scan.results()->root; }
-
     // The published figures against a new scan of the same tree.
     void expectSameAsAFreshScan() {
         ScanState fresh;
@@ -112,7 +111,7 @@ class ItemActionsTest : public ::testing::Test {
 
 TEST_F(ItemActionsTest, AFileMovedToTheTrashLeavesTheTreeAndLandsInTheHomeTrash) {
     openFolder("data");
-    const std::uint64_t before = root().totalSize;
+    const std::uint64_t before = folderNamed(app.scan.results()->root, {tree.path(), "data"})->totalSize;
     openRowMenu("keep.txt");
     ui.clickItem(app, moveToTrashText());
     ui.frame(app);
@@ -124,7 +123,10 @@ TEST_F(ItemActionsTest, AFileMovedToTheTrashLeavesTheTreeAndLandsInTheHomeTrash)
     EXPECT_FALSE(fs::exists(tree.pathOf("data/keep.txt")));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/keep.txt"));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/info/keep.txt.trashinfo"));
-    EXPECT_EQ(root().totalSize, before - 3000);
+    EXPECT_EQ(folderNamed(app.scan.results()->root, {tree.path(), "data"})->totalSize, before - 3000);
+    EXPECT_NE(folderNamed(app.scan.results()->root, {tree.path(), "home", ".local", "share", "Trash", "files"}),
+              nullptr)
+        << "the trash inside the scanned tree is scanned again, as a rescan would find it";
     EXPECT_EQ(drawn(ui, "keep.txt", "/##tree_"), nullptr) << "the row is gone without a rescan";
     expectSameAsAFreshScan();
 }
@@ -134,7 +136,10 @@ TEST_F(ItemActionsTest, AFolderDeletedPermanentlyIsGoneWithWhatItHeld) {
     openRowMenu("old");
     ui.clickItem(app, "Delete Permanently…");
     ui.frame(app);
-    EXPECT_NE(drawn(ui, "\"old\" (11.7 KB, 2 files)"), nullptr) << "the confirmation names what goes";
+    ASSERT_TRUE(app.items.confirming.has_value());
+    EXPECT_EQ(describeEntry(app.items.confirming->entry), "\"old\" (" + formatSize(12000) + ", 2 files)")
+        << "the confirmation names what goes";
+    ASSERT_NE(drawn(ui, "Delete Permanently", "Delete Permanently?"), nullptr);
     ui.clickItem(app, "Delete Permanently");
     finishItemWork();
 
