@@ -21,6 +21,40 @@ std::shared_ptr<FolderNode> folderNamed(const std::shared_ptr<FolderNode>& root,
     return folder;
 }
 
+// The deepest folder that `names` leads to from `root`, whose own name is
+// the first, and how many of the names it took; the root itself (none taken)
+// when even the first is not its name.
+std::shared_ptr<FolderNode> nearestNamed(const std::shared_ptr<FolderNode>& root,
+                                         const std::vector<std::string>& names, std::size_t& taken) {
+    taken = 0;
+    if (!root || names.empty() || root->name != names.front()) {
+        return root;
+    }
+    std::shared_ptr<FolderNode> folder = root;
+    for (taken = 1; taken < names.size(); ++taken) {
+        const auto& children = folder->children;
+        const auto child =
+            std::find_if(children.begin(), children.end(),
+                         [&](const std::shared_ptr<FolderNode>& c) { return c && c->name == names[taken]; });
+        if (child == children.end()) {
+            break;
+        }
+        folder = *child;
+    }
+    return folder;
+}
+
+// The names from the root's down to the folder's. Only names and parents
+// are read, which a running scan's copies allow.
+std::vector<std::string> namesOf(const FolderNode& folder) {
+    std::vector<std::string> names;
+    for (const FolderNode* f = &folder; f != nullptr; f = f->parent) {
+        names.push_back(f->name);
+    }
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
 // Where the record of the file `name` starts in `files`, or noFile.
 std::size_t fileNamed(const FolderFiles& files, const std::string& name) {
     for (std::size_t offset = 0; offset < files.end(); offset = files.next(offset)) {
@@ -52,12 +86,55 @@ void ViewCache::showSizes(SizeKind kind) {
 void ViewCache::select(const std::shared_ptr<FolderNode>& folder, std::size_t file) {
     selectedFolder = folder;
     selectedFile = file;
-    selectedNames.clear();
-    for (const FolderNode* f = folder.get(); f != nullptr; f = f->parent) {
-        selectedNames.push_back(f->name);
-    }
-    std::reverse(selectedNames.begin(), selectedNames.end());
+    selectedNames = folder ? namesOf(*folder) : std::vector<std::string>();
     selectedFileName = folder && file != noFile ? std::string(folder->files.at(file).name) : std::string();
+    if (folder) {
+        zoomNames = selectedNames;
+        findZoom(false);
+    }
+}
+
+void ViewCache::zoomInto(const FolderNode& folder) {
+    std::size_t taken = 0;
+    const std::vector<std::string> names = namesOf(folder);
+    if (auto found = nearestNamed(root_.lock(), names, taken); found && taken == names.size()) {
+        select(found, noFile);
+    }
+}
+
+void ViewCache::zoomToLevel(std::size_t level) {
+    if (level >= zoomedNames_.size()) {
+        return;
+    }
+    std::size_t taken = 0;
+    const std::vector<std::string> names(zoomedNames_.begin(),
+                                         zoomedNames_.begin() + static_cast<std::ptrdiff_t>(level) + 1);
+    if (auto found = nearestNamed(root_.lock(), names, taken); found && taken == names.size()) {
+        select(found, noFile);
+    }
+}
+
+void ViewCache::zoomOut() {
+    if (zoomedNames_.size() > 1) {
+        zoomToLevel(zoomedNames_.size() - 2);
+    }
+}
+
+void ViewCache::findZoom(bool trim) {
+    const std::shared_ptr<FolderNode> root = root_.lock();
+    std::size_t taken = 0;
+    const std::shared_ptr<FolderNode> shown = nearestNamed(root, zoomNames, taken);
+    zoomed = shown;
+    if (!shown) {
+        zoomedNames_.clear();
+    } else if (taken == 0) {
+        zoomedNames_ = {shown->name};
+    } else {
+        zoomedNames_.assign(zoomNames.begin(), zoomNames.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+    if (trim) {
+        zoomNames = zoomedNames_;
+    }
 }
 
 void ViewCache::follow(const ScanResults& published) {
@@ -82,4 +159,6 @@ void ViewCache::follow(const ScanResults& published) {
         selectedNames.clear();
         selectedFileName.clear();
     }
+    root_ = published.root;
+    findZoom(published.root && !published.live);
 }

@@ -48,6 +48,16 @@ UiDriver::Color over(const MapColor& fill, UiDriver::Color under) {
                            static_cast<int>(std::lround(fill.b * a + under.b * (1 - a)))};
 }
 
+// The colour a label is written in on a top-level tile of `category`.
+UiDriver::Color labelColor(CategoryId category) {
+    const MapColor shown = opaqueOver(folderFillColor(category, false),
+                                      MapColor{static_cast<std::uint8_t>(paneBackground.r),
+                                               static_cast<std::uint8_t>(paneBackground.g),
+                                               static_cast<std::uint8_t>(paneBackground.b), 255});
+    const MapColor text = labelColorOn(shown);
+    return UiDriver::Color{text.r, text.g, text.b};
+}
+
 // A point inside the folder's rectangle on the map, off the diagonals along
 // which the triangles of a filled rectangle meet.
 ImVec2 inside(const AppState& app, const FolderNode& node) {
@@ -94,10 +104,10 @@ TEST(OverviewTabTest, PanesAndMapAreaFollowTheWindowWidth) {
     EXPECT_EQ(childWindow("##left")->Size, ImVec2(456, 734));
     EXPECT_EQ(childWindow("##right")->Size, ImVec2(728, 734));
     EXPECT_EQ(childWindow("##right")->Pos.x - (childWindow("##left")->Pos.x + 456), 8);
-    // A folder holding all the bytes covers the whole map area.
+    // A folder holding all the bytes covers the whole map area, below the breadcrumb line.
     const MapRectangle covered = app.views.map.rectangleOf(*whole);
     EXPECT_EQ(covered.width, 708);
-    EXPECT_EQ(covered.height, 672);
+    EXPECT_EQ(covered.height, 672 - ImGui::GetTextLineHeightWithSpacing());
     EXPECT_EQ(covered.x, childWindow("##right")->Pos.x + 8);
 }
 
@@ -148,7 +158,8 @@ TEST(OverviewTabTest, ScanningViewShowsThePathOnOneLineTheCountAndCappedProgress
         EXPECT_EQ(ui.findItem(scanButton), nullptr);
         EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN")) << ui.text();
         EXPECT_TRUE(ui.showsText("Media (.mp4, .jpg, .mp3)\n   5 files - 0 B")) << ui.text();
-        EXPECT_TRUE(ui.showsText("FOLDER MAP\nScanning\xE2\x80\xA6")) << "no tree gathered yet";
+        EXPECT_TRUE(ui.showsText("FOLDER MAP [ Strips ] [ Squares ]\nScanning\xE2\x80\xA6"))
+            << "no tree gathered yet";
         EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
         app.scan.scanning = false;
     }
@@ -259,8 +270,8 @@ TEST(OverviewTabTest, MapLabelsAndTooltipsShowNamesWithHashesWhole) {
     ui.moveMouse(ImVec2(5, 795));
     ui.frame(app);
     const MapRectangle r = app.views.map.rectangleOf(*hashed);
-    const UiDriver::Color nameColor{220, 220, 230};
-    const auto label = ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16), nameColor);
+    const auto label =
+        ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16), labelColor(CategoryId::Media));
     ASSERT_TRUE(label.has_value());
     EXPECT_NEAR(label->GetWidth(), ImGui::CalcTextSize("##a##b").x, 2.0f);
 
@@ -299,7 +310,7 @@ int mapVertices(UiDriver& ui, const std::vector<MapRect>& rects) {
         ImGui::SetNextWindowSize(ImVec2(ui.width(), ui.height()));
         ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoDecoration);
         const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-        drawFolderMap(rects, -1, -1, 1);
+        drawFolderMap(rects, -1, 1);
         vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
         ImGui::End();
     });
@@ -320,18 +331,31 @@ TEST(OverviewTabTest, MapRectanglesCostAFewVerticesEachWhateverTheirSize) {
         for (int i = 0; i < 50; ++i) {
             const float x = 10 + static_cast<float>(i % 10) * (c.size + 2);
             const float y = 10 + static_cast<float>(i / 10) * (c.size + 2);
-            rects.push_back(MapRect{x, y, c.size, c.size, CategoryId::Media, MapLabel::None, "", "", -1,
-                                    MapRectangle{x + 1, y + 1, c.size - 2, c.size - 2}});
+            rects.push_back(MapRect{x,
+                                    y,
+                                    c.size,
+                                    c.size,
+                                    CategoryId::Media,
+                                    MapLabel::None,
+                                    "",
+                                    "",
+                                    -1,
+                                    MapRectangle{x + 1, y + 1, c.size - 2, c.size - 2},
+                                    {},
+                                    {},
+                                    {},
+                                    {}});
         }
         EXPECT_EQ(mapVertices(ui, rects), 50 * c.vertices) << c.size << " pixels";
     }
     // Inside another, a rectangle is one fill: its outline is the colour
     // painted under all its folder holds.
-    std::vector<MapRect> nested{MapRect{0, 0, 502, 12, CategoryId::Media, MapLabel::None, "", "", -1, {}}};
+    std::vector<MapRect> nested{
+        MapRect{0, 0, 502, 12, CategoryId::Media, MapLabel::None, "", "", -1, {}, {}, {}, {}, {}}};
     for (int i = 0; i < 50; ++i) {
         const float x = 1 + static_cast<float>(i) * 10;
-        nested.push_back(
-            MapRect{x, 1, 10, 10, CategoryId::Media, MapLabel::None, "", "", 0, {x + 1, 2, 8, 8}});
+        nested.push_back(MapRect{
+            x, 1, 10, 10, CategoryId::Media, MapLabel::None, "", "", 0, {x + 1, 2, 8, 8}, {}, {}, {}, {}});
     }
     EXPECT_EQ(mapVertices(ui, nested), 8 + 50 * 4);
     const UiDriver::Color outline{20, 20, 30};
@@ -376,11 +400,15 @@ TEST(OverviewTabTest, SubfoldersTooSmallToDrawAreDrawnAsOneTileThatSaysHowManyIt
     const ImVec2 middle(whole.x + whole.width * 0.5f, whole.y + whole.height * 0.6f);
     EXPECT_NE(ui.colorAt(middle), over(folderFillColor(CategoryId::Document, false), paneBackground))
         << "a tile over the folder's own fill";
-    const UiDriver::Color nameColor{220, 220, 230};
-    const auto label =
-        ui.glyphBounds(ImRect(whole.x, whole.y, whole.x + whole.width, whole.y + 20), nameColor);
+    const MapTile& small = app.views.map.tiles().back();
+    ASSERT_EQ(small.smallFolders, 600u);
+    const MapRectangle& r = small.rectangle;
+    const auto label = ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16));
     ASSERT_TRUE(label.has_value()) << "the tile is labelled";
     EXPECT_NEAR(label->GetWidth(), ImGui::CalcTextSize("600 small folders").x, 2.0f);
+    const auto header = ui.glyphBounds(ImRect(whole.x, whole.y, whole.x + whole.width, r.y));
+    ASSERT_TRUE(header.has_value()) << "the folder that holds them is labelled above them";
+    EXPECT_LE(header->Max.y, r.y);
 
     ui.moveMouse(middle);
     ui.frame(app);

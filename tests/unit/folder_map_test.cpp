@@ -59,8 +59,8 @@ class FolderMapTest : public ::testing::Test {
     // Places a folder's tile by hand, inside the tile `parent` (-1 for none),
     // with nothing inside it yet.
     int place(const Node& node, Rect r, int parent = -1) {
-        tiles.push_back(
-            MapTile{r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1, r});
+        tiles.push_back(MapTile{
+            r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1, r, 0, {}});
         for (int above = parent; above >= 0; above = tiles[static_cast<std::size_t>(above)].parent) {
             tiles[static_cast<std::size_t>(above)].end = tiles.size();
         }
@@ -153,12 +153,21 @@ TEST_F(FolderMapLayoutTest, TilesNameTheTileTheyLieInAndEndPastWhatLiesInThem) {
 TEST_F(FolderMapLayoutTest, AFolderShowsItsOwnFillOnlyWhereNothingLiesInsideIt) {
     auto a = folder("a", 700), b = folder("b", 300);
     auto holder = folder("holder", 1200, {a, b});
+    holder->fileCount = 7; // 200 bytes in 7 files of its own beside a's and b's
     auto leaf = folder("leaf", 800);
     auto root = folder("root", 2000, {holder, leaf});
     layout(root, 0, 0, 1000, 602);
     expectRect(holder, {0, 0, 600, 602});
-    // Inside its outline, 598 x 600 from (1, 1): a and b, stacked, take the top 10/12 of it.
-    expectRectangle(tileOf(holder)->ownFill, {1, 501, 598, 100}, "holder's own");
+    // Inside its outline, 598 x 600 from (1, 1): a and b, stacked, take the
+    // top 10/12 of it, its own files the rest.
+    const auto files = std::find_if(tiles.begin(), tiles.end(), [](const MapTile& t) { return t.files > 0; });
+    ASSERT_NE(files, tiles.end());
+    EXPECT_EQ(files->folder, holder.get());
+    EXPECT_EQ(files->files, 7u);
+    EXPECT_EQ(files->size, 200u);
+    EXPECT_EQ(files->parent, 0);
+    expectRectangle(files->rectangle, {1, 501, 598, 100}, "holder's files");
+    EXPECT_NEAR(tileOf(holder)->ownFill.height, 0, 0.05) << "nothing of holder left uncovered";
     expectRectangle(tileOf(leaf)->ownFill, {601, 1, 398, 600}, "leaf's own: all inside its outline");
     double painted = 0;
     for (const MapTile& tile : tiles) {
@@ -252,8 +261,13 @@ TEST_F(FolderMapLayoutTest, NoTilesForAnEmptyOrChildlessNodeOrAnAreaTooSmallToDr
     layout(zero, 0, 0, 100, 100);
     EXPECT_TRUE(tiles.empty());
     EXPECT_TRUE(layoutFolderMap(nullptr, 0, 0, 100, 100, SizeKind::Apparent).empty());
-    layout(folder("leaf", 5), 0, 0, 100, 100);
-    EXPECT_TRUE(tiles.empty());
+    auto files = folder("files", 5);
+    files->fileCount = 100000;
+    layout(files, 0, 0, 100, 100);
+    ASSERT_EQ(tiles.size(), 1u) << "a folder of files alone is one tile of them, not a blank map";
+    EXPECT_EQ(tiles[0].files, 100000u);
+    EXPECT_EQ(mapTileName(tiles[0]), "100000 files");
+    expectRectangle(tiles[0].rectangle, {0, 0, 100, 100}, "files");
     auto root = folder("root", 5, {folder("child", 5)});
     layout(root, 0, 0, 1.9f, 100);
     EXPECT_TRUE(tiles.empty());
@@ -424,22 +438,29 @@ TEST_F(FolderMapDrawTest, EachTilePaintsOneRectangleLabelledByWhatItShows) {
     auto outer = folder("outer", 1, {inner});
     auto root = folder("root", 5, {outer});
     const int first = place(outer, {0, 0, 100, 50});
-    place(inner, {1, 1, 2, 2}, first);
-    tiles.push_back(MapTile{{100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3, {101, 1, 98, 48}});
+    place(inner, {1, 18, 2, 2}, first);
+    tiles[0].header = {1, 1, 98, 17};
+    tiles.push_back(MapTile{
+        {100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3, {101, 1, 98, 48}, 0, MapRectangle{}});
     tiles[0].category = CategoryId::Document;
-    int measured = 0;
+    std::vector<std::string> measured;
     const MapLabelMeasure counting{1, [&measured](std::string_view text) {
-                                       ++measured;
+                                       measured.emplace_back(text);
                                        return byteWidth(text);
                                    }};
     const auto painted = collectMapRects(tiles, counting);
-    EXPECT_EQ(measured, 2) << "only the names of the rectangles with a label";
+    for (const std::string& text : measured) {
+        EXPECT_EQ(text.find("inner"), std::string::npos) << "a tile with no label is not measured";
+    }
     ASSERT_EQ(painted.size(), 3u);
     EXPECT_EQ(painted[0].x, 0);
     EXPECT_EQ(painted[0].category, CategoryId::Document);
-    EXPECT_EQ(painted[0].label, MapLabel::NameAndSize);
+    EXPECT_EQ(painted[0].label, MapLabel::NameAndSize) << "in its header, name and size on one line";
     EXPECT_EQ(painted[0].name, "outer");
     EXPECT_EQ(painted[0].size, "1 B");
+    EXPECT_EQ(painted[0].nameAt.y, painted[0].sizeAt.y);
+    EXPECT_EQ(painted[0].labelClip, tiles[0].header);
+    EXPECT_EQ(painted[0].header, tiles[0].header);
     EXPECT_EQ(painted[1].x, 1);
     EXPECT_EQ(painted[1].label, MapLabel::None);
     EXPECT_EQ(painted[0].parent, -1) << "a child of the root lies in no painted rectangle";
@@ -457,19 +478,19 @@ TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaScaleOrFigureChangesOrTheCac
     auto root = folder("root", 1000, {a, b});
     root->allocatedSize = 400;
     FolderMap map;
-    map.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, bytes);
+    map.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*a), {0, 0, 600, 100}, "a");
     ASSERT_EQ(map.rects().size(), 2u);
 
-    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, bytes);
+    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*a), {10, 0, 600, 100}, "a");
     EXPECT_EQ(map.rects()[0].x, 10);
     EXPECT_EQ(map.rects()[0].label, MapLabel::NameAndSize);
 
-    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLabelMeasure{3, byteWidth});
+    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, MapLabelMeasure{3, byteWidth});
     EXPECT_EQ(map.rects()[0].label, MapLabel::Name)
         << "labelled again at the new scale: 100 is not over 36 x 3";
-    map.update(*root, 10, 0, 1000, 100, SizeKind::OnDisk, bytes);
+    map.update(*root, 10, 0, 1000, 100, SizeKind::OnDisk, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*b), {10, 0, 750, 100}, "b on disk");
 
     map.clear();
@@ -477,7 +498,7 @@ TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaScaleOrFigureChangesOrTheCac
     EXPECT_EQ(map.rectangleOf(*a), MapRectangle{});
     auto c = folder("c", 10);
     auto other = folder("other", 10, {c});
-    map.update(*other, 10, 0, 1000, 100, SizeKind::Apparent, bytes);
+    map.update(*other, 10, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*c), {10, 0, 1000, 100}, "c");
     ASSERT_EQ(map.rects().size(), 1u);
 }
@@ -486,9 +507,9 @@ TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseL
     auto a = folder("a", 600), b = folder("b", 400);
     auto root = folder("root", 1000, {a, b});
     FolderMap shown;
-    shown.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, bytes);
+    shown.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     FolderMap elsewhere; // another layout of the same tree, in another area
-    elsewhere.update(*root, 0, 0, 100, 1000, SizeKind::Apparent, bytes);
+    elsewhere.update(*root, 0, 0, 100, 1000, SizeKind::Apparent, MapLayout::Strips, bytes);
 
     ASSERT_EQ(shown.rects().size(), 2u);
     ASSERT_NE(shown.tileAt(700, 50), nullptr);
@@ -506,7 +527,7 @@ TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     ViewCache views;
     const auto first = views.take(scan);
     EXPECT_EQ(first->root, root);
-    views.map.update(*root, 0, 0, 100, 100, views.sizes, bytes);
+    views.map.update(*root, 0, 0, 100, 100, views.sizes, MapLayout::Strips, bytes);
     views.tree.listed = true;
     views.selectedFolder = a;
     ASSERT_EQ(views.orders.largestFirst(*root).size(), 1u);
