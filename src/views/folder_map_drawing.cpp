@@ -1,6 +1,7 @@
 #include "imgui.h"
 #include "views/folder_map.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -9,7 +10,7 @@ constexpr MapColor border{20, 20, 30, 255};
 constexpr ImU32 borderColor = IM_COL32(border.r, border.g, border.b, border.a);
 // The frames of the tile under the mouse and of each folder it lies in.
 constexpr ImU32 hoveredFrameColor = IM_COL32(255, 255, 255, 255);
-constexpr ImU32 ancestorFrameColor = IM_COL32(255, 225, 120, 235);
+constexpr ImU32 ancestorFrameColor = IM_COL32(255, 225, 120, 255);
 
 ImU32 toImU32(const MapColor& c) {
     return IM_COL32(c.r, c.g, c.b, c.a);
@@ -75,11 +76,15 @@ void drawFolderMap(const std::vector<MapRect>& rects, int hovered, float scale) 
          i = rects[static_cast<std::size_t>(i)].parent) {
         const MapRect& rect = rects[static_cast<std::size_t>(i)];
         const bool own = i == hovered;
-        const float thickness = own ? 2 * frame : frame;
-        const ImVec2 inset(thickness * 0.5f, thickness * 0.5f);
-        drawList.AddRect(ImVec2(rect.x, rect.y) + inset,
-                         ImVec2(rect.x + rect.width, rect.y + rect.height) - inset,
-                         own ? hoveredFrameColor : ancestorFrameColor, 0.0f, 0, thickness);
+        const float t = std::min({own ? 2 * frame : frame, rect.width * 0.5f, rect.height * 0.5f});
+        const ImU32 color = own ? hoveredFrameColor : ancestorFrameColor;
+        // Four square bars, not a stroked outline: no anti-aliased fringe to
+        // blend, and the frame covers the tile's own outline exactly.
+        const float left = rect.x, top = rect.y, right = rect.x + rect.width, bottom = rect.y + rect.height;
+        drawList.AddRectFilled(ImVec2(left, top), ImVec2(right, top + t), color, 0.0f, 0);
+        drawList.AddRectFilled(ImVec2(left, bottom - t), ImVec2(right, bottom), color, 0.0f, 0);
+        drawList.AddRectFilled(ImVec2(left, top + t), ImVec2(left + t, bottom - t), color, 0.0f, 0);
+        drawList.AddRectFilled(ImVec2(right - t, top + t), ImVec2(right, bottom - t), color, 0.0f, 0);
     }
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const MapRect& rect = rects[i];

@@ -637,3 +637,174 @@ TEST(OverviewTabTest, AScanOfAFolderShowsWhatWasCountedNotAShareOfTheVolume) {
 }
 
 } // namespace
+
+namespace {
+
+// The tree-node item of the folder named `name` in the Folders tab's last frame.
+const DrawnItem* treeRow(const UiDriver& ui, const std::string& name) {
+    for (const DrawnItem& item : ui.items()) {
+        if (item.label == name && item.window.find("/##tree_") != std::string::npos) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// A point in the band along the top of the folder's tile, where its label
+// is: on the folder itself, not on a tile inside it.
+ImVec2 onHeader(const AppState& app, const FolderNode& node) {
+    for (const MapTile& tile : app.views.map.tiles()) {
+        if (tile.folder == &node && tile.smallFolders == 0 && tile.files == 0) {
+            EXPECT_GT(tile.header.height, 0) << node.name << " has a header band";
+            return ImVec2(tile.header.x + tile.header.width * 0.5f,
+                          tile.header.y + tile.header.height * 0.5f);
+        }
+    }
+    ADD_FAILURE() << node.name << " has no tile";
+    return ImVec2(-1, -1);
+}
+
+std::string zoomPath(const AppState& app) {
+    std::string path;
+    for (const std::string& name : app.views.zoomedNames()) {
+        path += name + "/";
+    }
+    return path;
+}
+
+} // namespace
+
+// A click on a tile shows that folder on the whole map, the line above it
+// names the way there, and a part of that line, Backspace or the Folders
+// tab each take it elsewhere.
+TEST(OverviewTabTest, AClickZoomsIntoAFolderAndTheBreadcrumbBackspaceAndFoldersTabGoBack) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto doc = makeFolder("/usr/share/doc", 300, {}, CategoryId::Document, 3);
+    auto share = makeFolder("/usr/share", 100, {doc, makeFolder("/usr/share/man", 200)});
+    auto lib = makeFolder("/usr/lib", 900, {}, CategoryId::Application);
+    publish(app, makeFolder("/usr", 0, {share, lib}));
+    ui.moveMouse(ImVec2(5, 795));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("FOLDER MAP [ Strips ] [ Squares ]\n/usr")) << ui.text();
+    const MapRectangle before = app.views.map.rectangleOf(*doc);
+
+    ui.click(app, onHeader(app, *share));
+    EXPECT_EQ(zoomPath(app), "/usr/share/");
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("/usr  >  share\n")) << ui.text();
+    const MapRectangle zoomed = app.views.map.rectangleOf(*doc);
+    EXPECT_GT(zoomed.width * zoomed.height, 2 * before.width * before.height) << "doc drawn larger";
+    EXPECT_EQ(app.views.map.rectangleOf(*lib), MapRectangle{}) << "lib is outside the zoomed folder";
+    EXPECT_EQ(app.views.selectedFolder.lock(), share) << "the Folders tab selects it";
+
+    ui.click(app, inside(app, *doc));
+    EXPECT_EQ(zoomPath(app), "/usr/share/doc/");
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("/usr  >  share  >  doc\n")) << ui.text();
+    ui.moveMouse(ImVec2(900, 400));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("3 files in doc\n300 B")) << "its own files fill the map: " << ui.text();
+
+    ui.clickItem(app, "##crumb"); // the first part: the root
+    EXPECT_EQ(zoomPath(app), "/usr/");
+    ui.click(app, inside(app, *doc));
+    ASSERT_EQ(zoomPath(app), "/usr/share/doc/");
+    ui.pressKeys(app, ImGuiKey_Backspace);
+    EXPECT_EQ(zoomPath(app), "/usr/share/");
+    ui.pressKeys(app, ImGuiKey_Backspace);
+    EXPECT_EQ(zoomPath(app), "/usr/");
+    ui.pressKeys(app, ImGuiKey_Backspace);
+    EXPECT_EQ(zoomPath(app), "/usr/") << "nothing above the scanned root";
+
+    app.activeTab = Tab::Folders;
+    ui.frame(app);
+    ASSERT_NE(treeRow(ui, "lib"), nullptr);
+    ui.click(app, treeRow(ui, "lib")->center());
+    EXPECT_EQ(zoomPath(app), "/usr/lib/") << "selecting a folder in the Folders tab zooms the map to it";
+    app.activeTab = Tab::Overview;
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("/usr  >  lib")) << ui.text();
+}
+
+// The hand-off is checked with a stand-in file manager in
+// tests/linux/hand_off_ui_test.cpp; here, that the second click of a
+// double-click, which lands on the zoomed map, neither zooms further nor
+// loses the folder of the first.
+TEST(OverviewTabTest, TheSecondClickOfADoubleClickKeepsTheFolderOfTheFirst) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto inner = makeFolder("/data/outer/inner", 500);
+    auto outer = makeFolder("/data/outer", 0, {inner, makeFolder("/data/outer/rest", 500)});
+    publish(app, makeFolder("/data", 0, {outer, makeFolder("/data/other", 1000)}));
+    ui.frame(app);
+    const ImVec2 point = onHeader(app, *outer);
+    ui.moveMouse(point);
+    ui.frame(app);
+    ui.pressMouse();
+    ui.frame(app);
+    ui.releaseMouse();
+    ui.frame(app);
+    ASSERT_EQ(zoomPath(app), "/data/outer/");
+    EXPECT_EQ(app.mapClickFolder, outer->path());
+    ASSERT_NE(app.views.map.tileAt(point.x, point.y), nullptr);
+    EXPECT_NE(app.views.map.tileAt(point.x, point.y)->folder, outer.get()) << "another tile is there now";
+    ui.pressMouse();
+    ui.frame(app);
+    ui.releaseMouse();
+    ui.frame(app);
+    EXPECT_EQ(zoomPath(app), "/data/outer/") << "the second click does not zoom";
+    EXPECT_EQ(app.mapClickFolder, outer->path());
+}
+
+TEST(OverviewTabTest, TheSwitchInTheMapsHeaderLaysItOutInSquares) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    std::vector<std::shared_ptr<FolderNode>> packages;
+    for (int i = 0; i < 60; ++i) {
+        packages.push_back(makeFolder("/nm/pkg" + std::to_string(i), 1000, {}, CategoryId::Document));
+    }
+    auto root = makeFolder("/nm", 0, packages);
+    publish(app, root);
+    ui.frame(app);
+    EXPECT_EQ(app.mapLayout, MapLayout::Strips);
+    const MapRectangle strip = app.views.map.rectangleOf(*packages[0]);
+    EXPECT_GT(std::max(strip.width, strip.height) / std::min(strip.width, strip.height), 20);
+    ui.clickItem(app, "Squares");
+    EXPECT_EQ(app.mapLayout, MapLayout::Squares);
+    ui.frame(app);
+    const MapRectangle square = app.views.map.rectangleOf(*packages[0]);
+    EXPECT_LT(std::max(square.width, square.height) / std::min(square.width, square.height), 2);
+    ui.clickItem(app, "Strips");
+    EXPECT_EQ(app.mapLayout, MapLayout::Strips);
+}
+
+// The tile under the mouse and every folder it lies in are framed, so
+// where it is in the tree can be seen.
+TEST(OverviewTabTest, TheTileUnderTheMouseAndEachFolderItLiesInAreFramed) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto inner = makeFolder("/d/outer/inner", 600, {}, CategoryId::Media);
+    auto outer = makeFolder("/d/outer", 0, {inner, makeFolder("/d/outer/rest", 400)});
+    auto other = makeFolder("/d/other", 1000);
+    publish(app, makeFolder("/d", 0, {outer, other}));
+    ui.frame(app);
+    const MapRectangle o = app.views.map.rectangleOf(*outer);
+    const MapRectangle i = app.views.map.rectangleOf(*inner);
+    const MapRectangle x = app.views.map.rectangleOf(*other);
+    const auto edge = [&ui](const MapRectangle& r) {
+        return ui.colorAt(ImVec2(r.x + r.width * 0.5f, r.y + 0.5f));
+    };
+    const UiDriver::Color plainOuter = edge(o), plainInner = edge(i), plainOther = edge(x);
+    ui.moveMouse(inside(app, *inner));
+    ui.frame(app);
+    EXPECT_EQ(edge(i), (UiDriver::Color{255, 255, 255})) << "the hovered tile: white";
+    EXPECT_NE(plainInner, edge(i));
+    EXPECT_NE(edge(o), plainOuter) << "the folder it lies in: framed";
+    EXPECT_EQ(edge(o), (UiDriver::Color{255, 225, 120})) << "the folder it lies in: framed";
+    EXPECT_EQ(edge(x), plainOther) << "another folder: not framed";
+}
