@@ -219,6 +219,51 @@ BENCHMARK(BM_FoldersFrameTakingANewCopy)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+// The layout alone of a tree of a million folders, in either layout, in the
+// Overview's map area at 100 %: what the frame that takes in a running
+// scan's new copy spends on the map.
+void mapLayoutOfAMillionFolders(benchmark::State& state, MapLayout layout) {
+    const FolderNode* root = largeBenchTree().root.get();
+    std::size_t tiles = 0;
+    for (auto _ : state) {
+        const MapTiles laidOut = layoutFolderMap(root, 480, 111, 708, 653, SizeKind::Apparent, layout, 17);
+        tiles = laidOut.size();
+        benchmark::DoNotOptimize(laidOut.data());
+    }
+    state.counters["tiles"] = static_cast<double>(tiles);
+}
+
+void BM_MapLayoutStrips(benchmark::State& state) {
+    mapLayoutOfAMillionFolders(state, MapLayout::Strips);
+}
+BENCHMARK(BM_MapLayoutStrips)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_MapLayoutSquares(benchmark::State& state) {
+    mapLayoutOfAMillionFolders(state, MapLayout::Squares);
+}
+BENCHMARK(BM_MapLayoutSquares)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A frame of the Overview while the mouse moves over the map, squares laid
+// out: each frame the tile under the mouse changes, so the hit test, the
+// frames of its folders and the tooltip are all redone; the layout is kept.
+void BM_OverviewFrameHoveringSquares(benchmark::State& state) {
+    HeadlessGui gui;
+    AppState app;
+    publish(app);
+    app.mapLayout = MapLayout::Squares;
+    gui.frame(app);
+    int step = 0;
+    for (auto _ : state) {
+        ImGui::GetIO().AddMousePosEvent(step % 2 == 0 ? 700.0f : 1000.0f, step % 3 == 0 ? 300.0f : 600.0f);
+        ++step;
+        gui.frame(app);
+    }
+}
+BENCHMARK(BM_OverviewFrameHoveringSquares)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {

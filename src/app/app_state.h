@@ -53,6 +53,12 @@ struct AppState {
     // The folder whose menu a right click on the folder map opened, by its
     // place and path, which stay right whatever tree is published meanwhile.
     ShownEntry mapMenuItem;
+    // How the folder map is laid out, as its switch last chose.
+    MapLayout mapLayout = MapLayout::Strips;
+    // The folder under the mouse at the last click on the map, by its path:
+    // that click zoomed the map, so the second click of a double-click
+    // lands on another tile, and the double-click opens this one.
+    std::string mapClickFolder;
     // The desktop's folder chooser (a seam the tests fill) and its answer,
     // which arrives on another thread.
     std::function<void(const FolderChosen&)> showFolderChooser = chooseFolder;

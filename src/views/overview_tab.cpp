@@ -12,9 +12,12 @@
 #include "views/folder_map.h"
 #include "views/folder_marks.h"
 #include "views/item_menu_drawing.h"
+#include "views/map_breadcrumb.h"
 #include "views/overview_figures.h"
 #include "views/scan_messages.h"
 #include "views/size_switch.h"
+
+#include <optional>
 
 namespace {
 
@@ -23,6 +26,11 @@ constexpr ImVec4 scanningColor{1.00f, 0.80f, 0.00f, 1.00f};
 // What the tile under the mouse shows: its folder's name, size and files, and
 // why it counts less than it holds; or how many small folders it stands for.
 void drawMapTooltip(const MapTile& tile) {
+    if (tile.files > 0) {
+        ImGui::SetTooltip("%s in %s\n%s", ownFilesName(tile.files).c_str(),
+                          printable(tile.folder->name).c_str(), formatSize(tile.size).c_str());
+        return;
+    }
     if (tile.smallFolders > 0) {
         ImGui::SetTooltip("%s in %s\n%s\nEach too small to draw on its own",
                           smallFoldersName(tile.smallFolders).c_str(), printable(tile.folder->name).c_str(),
@@ -38,6 +46,45 @@ void drawMapTooltip(const MapTile& tile) {
     }
     ImGui::SetTooltip("%s\n%s (%zu files)%s", printable(folder.name).c_str(), formatSize(tile.size).c_str(),
                       static_cast<std::size_t>(folder.fileCount), note.c_str());
+}
+
+// The line above the map: the folders from the scanned root down to the one
+// the map shows, each but the last a link back to it.
+void drawBreadcrumb(ViewCache& views, float width) {
+    const std::vector<std::string>& names = views.zoomedNames();
+    const std::vector<BreadcrumbPart> parts = fitBreadcrumb(names, width, textWidth);
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float lineHeight = ImGui::GetTextLineHeight();
+    std::optional<std::size_t> chosen;
+    for (const BreadcrumbPart& part : parts) {
+        const ImVec2 at(start.x + part.x, start.y);
+        const bool link = part.kind != BreadcrumbPart::Kind::Separator && part.level + 1 < names.size();
+        ImVec4 color = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+        if (part.kind == BreadcrumbPart::Kind::Separator) {
+            color = toImVec4(hintColor);
+        } else if (link) {
+            ImGui::SetCursorScreenPos(at);
+            ImGui::PushID(static_cast<int>(part.level));
+            if (ImGui::InvisibleButton("##crumb", ImVec2(std::max(part.width, 1.0f), lineHeight))) {
+                chosen = part.level;
+            }
+            ImGui::PopID();
+            const bool hovered = ImGui::IsItemHovered();
+            color = ImGui::GetStyleColorVec4(hovered ? ImGuiCol_ButtonHovered : ImGuiCol_CheckMark);
+            if (hovered) {
+                ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + lineHeight),
+                                                    ImVec2(at.x + part.width, at.y + lineHeight),
+                                                    ImGui::GetColorU32(color), 1.0f);
+                ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            }
+        }
+        ImGui::SetCursorScreenPos(at);
+        ImGui::TextColored(color, "%s", part.text.c_str());
+    }
+    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + ImGui::GetTextLineHeightWithSpacing()));
+    if (chosen) {
+        views.zoomToLevel(*chosen);
+    }
 }
 
 } // namespace
@@ -177,36 +224,73 @@ void AppState::drawOverviewTab(float width, float height) {
     ImGui::SameLine(0, scaled(8));
     ImGui::BeginChild("##right", ImVec2(rightWidth, height - scaled(8)), ImGuiChildFlags_Borders, 0);
     ImGui::TextColored(toImVec4(paneHeadingColor), "FOLDER MAP");
+    if (const int clicked = drawSwitch({"Strips", "Squares"}, mapLayout == MapLayout::Strips ? 0 : 1);
+        clicked >= 0) {
+        mapLayout = clicked == 0 ? MapLayout::Strips : MapLayout::Squares;
+    }
     ImGui::Spacing();
     // Read again: results published while the left pane was drawn show at once.
     results = views.take(scan);
     const FolderNode* root = results->root.get();
     if (const std::string_view hint = folderMapHint(scan.scanning, root); !hint.empty()) {
         drawHintLine(hint);
-    } else {
-        const ImVec2 corner = ImGui::GetCursorScreenPos();
-        const ImVec2 area(rightWidth - scaled(20), height - scaled(70));
-        views.map.update(*root, corner.x, corner.y, area.x, area.y, views.sizes,
-                         MapLabelMeasure{interfaceScale(), textWidth});
-        const ImVec2 mouse = ImGui::GetMousePos();
-        drawFolderMap(views.map.rects(), mouse.x, mouse.y, interfaceScale());
-        const MapTile* tile = ImGui::IsWindowHovered() ? views.map.tileAt(mouse.x, mouse.y) : nullptr;
-        if (tile != nullptr) {
-            drawMapTooltip(*tile);
-            if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
-                // A tile of small folders opens the folder that holds them.
-                openFolderInExplorer(tile->folder->path(), handOffReport());
-            }
-            if (tile->smallFolders == 0 && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
-                mapMenuItem = entryOf(*tile->folder, views.sizes);
-                ImGui::OpenPopup("##tile");
-            }
-        }
-        if (ImGui::BeginPopup("##tile")) {
-            drawItemMenu(mapMenuItem, items, scan.scanning, [this] { return handOffReport(); });
-            ImGui::EndPopup();
-        }
-        ImGui::Dummy(area);
+        ImGui::EndChild();
+        return;
     }
+    const float mapWidth = rightWidth - scaled(20);
+    const float top = ImGui::GetCursorPosY();
+    drawBreadcrumb(views, mapWidth);
+    // Held for the frame: the map points into it.
+    const std::shared_ptr<FolderNode> zoomed = views.zoomed.lock();
+    const FolderNode& shown = zoomed ? *zoomed : *root;
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    const ImVec2 area(mapWidth, height - scaled(70) - (ImGui::GetCursorPosY() - top));
+    views.map.update(shown, corner.x, corner.y, area.x, area.y, views.sizes, mapLayout,
+                     MapLabelMeasure{interfaceScale(), textWidth});
+    const ImVec2 mouse = ImGui::GetMousePos();
+    const bool overMap = ImGui::IsWindowHovered() && mouse.x >= corner.x && mouse.y >= corner.y &&
+                         mouse.x <= corner.x + area.x && mouse.y <= corner.y + area.y;
+    const int hovered = overMap ? views.map.indexAt(mouse.x, mouse.y) : -1;
+    drawFolderMap(views.map.rects(), hovered, interfaceScale());
+    const MapTile* tile = hovered >= 0 ? &views.map.tiles()[static_cast<std::size_t>(hovered)] : nullptr;
+    if (sizeOf(shown, views.sizes) == 0) {
+        drawHintLine(nothingTakesSpaceText);
+    }
+    if (tile != nullptr) {
+        drawMapTooltip(*tile);
+    }
+    if (overMap && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+            // The first click zoomed, so the folder to open is the one it was on.
+            if (!mapClickFolder.empty()) {
+                openFolderInExplorer(mapClickFolder, handOffReport());
+            }
+        } else {
+            mapClickFolder = tile != nullptr ? tile->folder->path() : std::string();
+            // A tile of small folders or of files zooms into the folder that
+            // holds them, which is no change when the map shows it already.
+            if (tile != nullptr && tile->folder != &shown) {
+                views.zoomInto(*tile->folder);
+            }
+        }
+    }
+    if (overMap && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+        if (tile != nullptr && tile->smallFolders == 0) {
+            mapMenuItem = entryOf(*tile->folder, views.sizes);
+            ImGui::OpenPopup("##tile");
+        } else if (tile == nullptr) {
+            views.zoomOut();
+        }
+    }
+    if (ImGui::IsKeyPressed(ImGuiKey_Backspace, false) && !ImGui::GetIO().WantTextInput &&
+        !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) {
+        views.zoomOut();
+    }
+    if (ImGui::BeginPopup("##tile")) {
+        drawItemMenu(mapMenuItem, items, scan.scanning, [this] { return handOffReport(); });
+        ImGui::EndPopup();
+    }
+    ImGui::SetCursorScreenPos(corner);
+    ImGui::Dummy(area);
     ImGui::EndChild();
 }

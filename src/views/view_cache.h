@@ -43,8 +43,24 @@ struct ViewCache {
     // other is forgotten at once, so the rest of this frame draws by it.
     void showSizes(SizeKind kind);
 
-    // Selects a folder, or the file whose record starts at `file` in it.
+    // Selects a folder, or the file whose record starts at `file` in it,
+    // and zooms the map into that folder (the one holding the file).
     void select(const std::shared_ptr<FolderNode>& folder, std::size_t file);
+
+    // The folder the map shows, the root of the tree taken last or a folder
+    // in it the map is zoomed into; null before any tree. Not owning.
+    std::weak_ptr<FolderNode> zoomed;
+    // The names from the root's down to `zoomed`'s, the breadcrumb above the
+    // map; empty when no tree has been taken.
+    const std::vector<std::string>& zoomedNames() const { return zoomedNames_; }
+    // Zooms the map into `folder`, a folder of the tree taken last, and
+    // selects it in the Folders tab.
+    void zoomInto(const FolderNode& folder);
+    // Zooms the map into the folder `level` names below the root (0: the
+    // root) on the way to the zoomed one, and selects it.
+    void zoomToLevel(std::size_t level);
+    // One level up, to the folder that holds the zoomed one; nothing at the root.
+    void zoomOut();
 
   private:
     // Forgets what was kept of other results than `published`, and finds
@@ -58,4 +74,14 @@ struct ViewCache {
     // the next scan's, until a finished tree has no such folder or file.
     std::vector<std::string> selectedNames;
     std::string selectedFileName;
+    // The zoom by name, as the selection, from the root's down: a running
+    // scan's copies keep it, showing the nearest folder above it that they
+    // hold; a finished tree trims it to the nearest folder it holds.
+    std::vector<std::string> zoomNames;
+    std::vector<std::string> zoomedNames_;
+    // The root of the tree taken last, where a zoom by name starts from.
+    std::weak_ptr<FolderNode> root_;
+
+    // Shows the folder that `zoomNames` leads to, or the nearest one above it.
+    void findZoom(bool trim);
 };

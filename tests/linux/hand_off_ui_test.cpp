@@ -58,6 +58,27 @@ TEST_F(HandOffTest, OverviewDoubleClickOpensTheFolderUnderTheMouse) {
     EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{inner->path()}}));
 }
 
+// The first click zooms the map into the folder, so the second lands on a
+// folder inside it; the hand-off is of the folder the double-click began on.
+TEST_F(HandOffTest, OverviewDoubleClickOnAFolderTheFirstClickZoomsIntoOpensThatFolder) {
+    StandInHelpers helpers;
+    helpers.install("xdg-open");
+    setDrive(app, 100, 50, 50);
+    auto outer = makeFolder("/data/outer", 0, {makeFolder("/data/outer/inner", 900)});
+    publishTree(app, makeFolder("/data", 0, {outer, makeFolder("/data/b", 500)}));
+    ui.frame(app);
+    const MapTile* tile = nullptr;
+    for (const MapTile& t : app.views.map.tiles()) {
+        tile = t.folder == outer.get() && t.files == 0 ? &t : tile;
+    }
+    ASSERT_NE(tile, nullptr);
+    ASSERT_GT(tile->header.height, 0);
+    const ImVec2 onOuter(tile->header.x + 20, tile->header.y + tile->header.height * 0.5f);
+    ui.doubleClick(app, onOuter);
+    EXPECT_EQ(app.views.zoomed.lock(), outer);
+    EXPECT_EQ(helpers.calls("xdg-open", 1), (std::vector<std::vector<std::string>>{{outer->path()}}));
+}
+
 TEST_F(HandOffTest, FoldersTabOpenInFileManagerHandsTheSelectedFoldersPath) {
     StandInHelpers helpers;
     app.activeTab = Tab::Folders;

@@ -124,8 +124,9 @@ TEST_F(ItemActionsTest, AFileMovedToTheTrashLeavesTheTreeAndLandsInTheHomeTrash)
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/files/keep.txt"));
     EXPECT_TRUE(fs::exists(dataHome + "/Trash/info/keep.txt.trashinfo"));
     EXPECT_EQ(folderNamed(app.scan.results()->root, {tree.path(), "data"})->totalSize, before - 3000);
-    EXPECT_NE(folderNamed(app.scan.results()->root, {tree.path(), "home", ".local", "share", "Trash", "files"}),
-              nullptr)
+    EXPECT_NE(
+        folderNamed(app.scan.results()->root, {tree.path(), "home", ".local", "share", "Trash", "files"}),
+        nullptr)
         << "the trash inside the scanned tree is scanned again, as a rescan would find it";
     EXPECT_EQ(drawn(ui, "keep.txt", "/##tree_"), nullptr) << "the row is gone without a rescan";
     expectSameAsAFreshScan();

@@ -48,6 +48,16 @@ UiDriver::Color over(const MapColor& fill, UiDriver::Color under) {
                            static_cast<int>(std::lround(fill.b * a + under.b * (1 - a)))};
 }
 
+// The colour a label is written in on a top-level tile of `category`.
+UiDriver::Color labelColor(CategoryId category) {
+    const MapColor shown = opaqueOver(folderFillColor(category, false),
+                                      MapColor{static_cast<std::uint8_t>(paneBackground.r),
+                                               static_cast<std::uint8_t>(paneBackground.g),
+                                               static_cast<std::uint8_t>(paneBackground.b), 255});
+    const MapColor text = labelColorOn(shown);
+    return UiDriver::Color{text.r, text.g, text.b};
+}
+
 // A point inside the folder's rectangle on the map, off the diagonals along
 // which the triangles of a filled rectangle meet.
 ImVec2 inside(const AppState& app, const FolderNode& node) {
@@ -94,10 +104,10 @@ TEST(OverviewTabTest, PanesAndMapAreaFollowTheWindowWidth) {
     EXPECT_EQ(childWindow("##left")->Size, ImVec2(456, 734));
     EXPECT_EQ(childWindow("##right")->Size, ImVec2(728, 734));
     EXPECT_EQ(childWindow("##right")->Pos.x - (childWindow("##left")->Pos.x + 456), 8);
-    // A folder holding all the bytes covers the whole map area.
+    // A folder holding all the bytes covers the whole map area, below the breadcrumb line.
     const MapRectangle covered = app.views.map.rectangleOf(*whole);
     EXPECT_EQ(covered.width, 708);
-    EXPECT_EQ(covered.height, 672);
+    EXPECT_EQ(covered.height, 672 - ImGui::GetTextLineHeightWithSpacing());
     EXPECT_EQ(covered.x, childWindow("##right")->Pos.x + 8);
 }
 
@@ -148,7 +158,8 @@ TEST(OverviewTabTest, ScanningViewShowsThePathOnOneLineTheCountAndCappedProgress
         EXPECT_EQ(ui.findItem(scanButton), nullptr);
         EXPECT_TRUE(ui.showsText("CATEGORY BREAKDOWN")) << ui.text();
         EXPECT_TRUE(ui.showsText("Media (.mp4, .jpg, .mp3)\n   5 files - 0 B")) << ui.text();
-        EXPECT_TRUE(ui.showsText("FOLDER MAP\nScanning\xE2\x80\xA6")) << "no tree gathered yet";
+        EXPECT_TRUE(ui.showsText("FOLDER MAP [ Strips ] [ Squares ]\nScanning\xE2\x80\xA6"))
+            << "no tree gathered yet";
         EXPECT_FALSE(ui.showsText("Run a scan to see the folder map."));
         app.scan.scanning = false;
     }
@@ -259,8 +270,8 @@ TEST(OverviewTabTest, MapLabelsAndTooltipsShowNamesWithHashesWhole) {
     ui.moveMouse(ImVec2(5, 795));
     ui.frame(app);
     const MapRectangle r = app.views.map.rectangleOf(*hashed);
-    const UiDriver::Color nameColor{220, 220, 230};
-    const auto label = ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16), nameColor);
+    const auto label =
+        ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16), labelColor(CategoryId::Media));
     ASSERT_TRUE(label.has_value());
     EXPECT_NEAR(label->GetWidth(), ImGui::CalcTextSize("##a##b").x, 2.0f);
 
@@ -299,7 +310,7 @@ int mapVertices(UiDriver& ui, const std::vector<MapRect>& rects) {
         ImGui::SetNextWindowSize(ImVec2(ui.width(), ui.height()));
         ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoDecoration);
         const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-        drawFolderMap(rects, -1, -1, 1);
+        drawFolderMap(rects, -1, 1);
         vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
         ImGui::End();
     });
@@ -320,18 +331,31 @@ TEST(OverviewTabTest, MapRectanglesCostAFewVerticesEachWhateverTheirSize) {
         for (int i = 0; i < 50; ++i) {
             const float x = 10 + static_cast<float>(i % 10) * (c.size + 2);
             const float y = 10 + static_cast<float>(i / 10) * (c.size + 2);
-            rects.push_back(MapRect{x, y, c.size, c.size, CategoryId::Media, MapLabel::None, "", "", -1,
-                                    MapRectangle{x + 1, y + 1, c.size - 2, c.size - 2}});
+            rects.push_back(MapRect{x,
+                                    y,
+                                    c.size,
+                                    c.size,
+                                    CategoryId::Media,
+                                    MapLabel::None,
+                                    "",
+                                    "",
+                                    -1,
+                                    MapRectangle{x + 1, y + 1, c.size - 2, c.size - 2},
+                                    {},
+                                    {},
+                                    {},
+                                    {}});
         }
         EXPECT_EQ(mapVertices(ui, rects), 50 * c.vertices) << c.size << " pixels";
     }
     // Inside another, a rectangle is one fill: its outline is the colour
     // painted under all its folder holds.
-    std::vector<MapRect> nested{MapRect{0, 0, 502, 12, CategoryId::Media, MapLabel::None, "", "", -1, {}}};
+    std::vector<MapRect> nested{
+        MapRect{0, 0, 502, 12, CategoryId::Media, MapLabel::None, "", "", -1, {}, {}, {}, {}, {}}};
     for (int i = 0; i < 50; ++i) {
         const float x = 1 + static_cast<float>(i) * 10;
-        nested.push_back(
-            MapRect{x, 1, 10, 10, CategoryId::Media, MapLabel::None, "", "", 0, {x + 1, 2, 8, 8}});
+        nested.push_back(MapRect{
+            x, 1, 10, 10, CategoryId::Media, MapLabel::None, "", "", 0, {x + 1, 2, 8, 8}, {}, {}, {}, {}});
     }
     EXPECT_EQ(mapVertices(ui, nested), 8 + 50 * 4);
     const UiDriver::Color outline{20, 20, 30};
@@ -376,11 +400,15 @@ TEST(OverviewTabTest, SubfoldersTooSmallToDrawAreDrawnAsOneTileThatSaysHowManyIt
     const ImVec2 middle(whole.x + whole.width * 0.5f, whole.y + whole.height * 0.6f);
     EXPECT_NE(ui.colorAt(middle), over(folderFillColor(CategoryId::Document, false), paneBackground))
         << "a tile over the folder's own fill";
-    const UiDriver::Color nameColor{220, 220, 230};
-    const auto label =
-        ui.glyphBounds(ImRect(whole.x, whole.y, whole.x + whole.width, whole.y + 20), nameColor);
+    const MapTile& small = app.views.map.tiles().back();
+    ASSERT_EQ(small.smallFolders, 600u);
+    const MapRectangle& r = small.rectangle;
+    const auto label = ui.glyphBounds(ImRect(r.x, r.y, r.x + r.width, r.y + 16));
     ASSERT_TRUE(label.has_value()) << "the tile is labelled";
     EXPECT_NEAR(label->GetWidth(), ImGui::CalcTextSize("600 small folders").x, 2.0f);
+    const auto header = ui.glyphBounds(ImRect(whole.x, whole.y, whole.x + whole.width, r.y));
+    ASSERT_TRUE(header.has_value()) << "the folder that holds them is labelled above them";
+    EXPECT_LE(header->Max.y, r.y);
 
     ui.moveMouse(middle);
     ui.frame(app);
@@ -609,3 +637,174 @@ TEST(OverviewTabTest, AScanOfAFolderShowsWhatWasCountedNotAShareOfTheVolume) {
 }
 
 } // namespace
+
+namespace {
+
+// The tree-node item of the folder named `name` in the Folders tab's last frame.
+const DrawnItem* treeRow(const UiDriver& ui, const std::string& name) {
+    for (const DrawnItem& item : ui.items()) {
+        if (item.label == name && item.window.find("/##tree_") != std::string::npos) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// A point in the band along the top of the folder's tile, where its label
+// is: on the folder itself, not on a tile inside it.
+ImVec2 onHeader(const AppState& app, const FolderNode& node) {
+    for (const MapTile& tile : app.views.map.tiles()) {
+        if (tile.folder == &node && tile.smallFolders == 0 && tile.files == 0) {
+            EXPECT_GT(tile.header.height, 0) << node.name << " has a header band";
+            return ImVec2(tile.header.x + tile.header.width * 0.5f,
+                          tile.header.y + tile.header.height * 0.5f);
+        }
+    }
+    ADD_FAILURE() << node.name << " has no tile";
+    return ImVec2(-1, -1);
+}
+
+std::string zoomPath(const AppState& app) {
+    std::string path;
+    for (const std::string& name : app.views.zoomedNames()) {
+        path += name + "/";
+    }
+    return path;
+}
+
+} // namespace
+
+// A click on a tile shows that folder on the whole map, the line above it
+// names the way there, and a part of that line, Backspace or the Folders
+// tab each take it elsewhere.
+TEST(OverviewTabTest, AClickZoomsIntoAFolderAndTheBreadcrumbBackspaceAndFoldersTabGoBack) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto doc = makeFolder("/usr/share/doc", 300, {}, CategoryId::Document, 3);
+    auto share = makeFolder("/usr/share", 100, {doc, makeFolder("/usr/share/man", 200)});
+    auto lib = makeFolder("/usr/lib", 900, {}, CategoryId::Application);
+    publish(app, makeFolder("/usr", 0, {share, lib}));
+    ui.moveMouse(ImVec2(5, 795));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("FOLDER MAP [ Strips ] [ Squares ]\n/usr")) << ui.text();
+    const MapRectangle before = app.views.map.rectangleOf(*doc);
+
+    ui.click(app, onHeader(app, *share));
+    EXPECT_EQ(zoomPath(app), "/usr/share/");
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("/usr  >  share\n")) << ui.text();
+    const MapRectangle zoomed = app.views.map.rectangleOf(*doc);
+    EXPECT_GT(zoomed.width * zoomed.height, 2 * before.width * before.height) << "doc drawn larger";
+    EXPECT_EQ(app.views.map.rectangleOf(*lib), MapRectangle{}) << "lib is outside the zoomed folder";
+    EXPECT_EQ(app.views.selectedFolder.lock(), share) << "the Folders tab selects it";
+
+    ui.click(app, inside(app, *doc));
+    EXPECT_EQ(zoomPath(app), "/usr/share/doc/");
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("/usr  >  share  >  doc\n")) << ui.text();
+    ui.moveMouse(ImVec2(900, 400));
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("3 files in doc\n300 B")) << "its own files fill the map: " << ui.text();
+
+    ui.clickItem(app, "##crumb"); // the first part: the root
+    EXPECT_EQ(zoomPath(app), "/usr/");
+    ui.click(app, inside(app, *doc));
+    ASSERT_EQ(zoomPath(app), "/usr/share/doc/");
+    ui.pressKeys(app, ImGuiKey_Backspace);
+    EXPECT_EQ(zoomPath(app), "/usr/share/");
+    ui.pressKeys(app, ImGuiKey_Backspace);
+    EXPECT_EQ(zoomPath(app), "/usr/");
+    ui.pressKeys(app, ImGuiKey_Backspace);
+    EXPECT_EQ(zoomPath(app), "/usr/") << "nothing above the scanned root";
+
+    app.activeTab = Tab::Folders;
+    ui.frame(app);
+    ASSERT_NE(treeRow(ui, "lib"), nullptr);
+    ui.click(app, treeRow(ui, "lib")->center());
+    EXPECT_EQ(zoomPath(app), "/usr/lib/") << "selecting a folder in the Folders tab zooms the map to it";
+    app.activeTab = Tab::Overview;
+    ui.frame(app);
+    EXPECT_TRUE(ui.showsText("/usr  >  lib")) << ui.text();
+}
+
+// The hand-off is checked with a stand-in file manager in
+// tests/linux/hand_off_ui_test.cpp; here, that the second click of a
+// double-click, which lands on the zoomed map, neither zooms further nor
+// loses the folder of the first.
+TEST(OverviewTabTest, TheSecondClickOfADoubleClickKeepsTheFolderOfTheFirst) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto inner = makeFolder("/data/outer/inner", 500);
+    auto outer = makeFolder("/data/outer", 0, {inner, makeFolder("/data/outer/rest", 500)});
+    publish(app, makeFolder("/data", 0, {outer, makeFolder("/data/other", 1000)}));
+    ui.frame(app);
+    const ImVec2 point = onHeader(app, *outer);
+    ui.moveMouse(point);
+    ui.frame(app);
+    ui.pressMouse();
+    ui.frame(app);
+    ui.releaseMouse();
+    ui.frame(app);
+    ASSERT_EQ(zoomPath(app), "/data/outer/");
+    EXPECT_EQ(app.mapClickFolder, outer->path());
+    ASSERT_NE(app.views.map.tileAt(point.x, point.y), nullptr);
+    EXPECT_NE(app.views.map.tileAt(point.x, point.y)->folder, outer.get()) << "another tile is there now";
+    ui.pressMouse();
+    ui.frame(app);
+    ui.releaseMouse();
+    ui.frame(app);
+    EXPECT_EQ(zoomPath(app), "/data/outer/") << "the second click does not zoom";
+    EXPECT_EQ(app.mapClickFolder, outer->path());
+}
+
+TEST(OverviewTabTest, TheSwitchInTheMapsHeaderLaysItOutInSquares) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    std::vector<std::shared_ptr<FolderNode>> packages;
+    for (int i = 0; i < 60; ++i) {
+        packages.push_back(makeFolder("/nm/pkg" + std::to_string(i), 1000, {}, CategoryId::Document));
+    }
+    auto root = makeFolder("/nm", 0, packages);
+    publish(app, root);
+    ui.frame(app);
+    EXPECT_EQ(app.mapLayout, MapLayout::Strips);
+    const MapRectangle strip = app.views.map.rectangleOf(*packages[0]);
+    EXPECT_GT(std::max(strip.width, strip.height) / std::min(strip.width, strip.height), 20);
+    ui.clickItem(app, "Squares");
+    EXPECT_EQ(app.mapLayout, MapLayout::Squares);
+    ui.frame(app);
+    const MapRectangle square = app.views.map.rectangleOf(*packages[0]);
+    EXPECT_LT(std::max(square.width, square.height) / std::min(square.width, square.height), 2);
+    ui.clickItem(app, "Strips");
+    EXPECT_EQ(app.mapLayout, MapLayout::Strips);
+}
+
+// The tile under the mouse and every folder it lies in are framed, so
+// where it is in the tree can be seen.
+TEST(OverviewTabTest, TheTileUnderTheMouseAndEachFolderItLiesInAreFramed) {
+    UiDriver ui;
+    AppState app;
+    setDrive(app, 100, 50, 50);
+    auto inner = makeFolder("/d/outer/inner", 600, {}, CategoryId::Media);
+    auto outer = makeFolder("/d/outer", 0, {inner, makeFolder("/d/outer/rest", 400)});
+    auto other = makeFolder("/d/other", 1000);
+    publish(app, makeFolder("/d", 0, {outer, other}));
+    ui.frame(app);
+    const MapRectangle o = app.views.map.rectangleOf(*outer);
+    const MapRectangle i = app.views.map.rectangleOf(*inner);
+    const MapRectangle x = app.views.map.rectangleOf(*other);
+    const auto edge = [&ui](const MapRectangle& r) {
+        return ui.colorAt(ImVec2(r.x + r.width * 0.5f, r.y + 0.5f));
+    };
+    const UiDriver::Color plainOuter = edge(o), plainInner = edge(i), plainOther = edge(x);
+    ui.moveMouse(inside(app, *inner));
+    ui.frame(app);
+    EXPECT_EQ(edge(i), (UiDriver::Color{255, 255, 255})) << "the hovered tile: white";
+    EXPECT_NE(plainInner, edge(i));
+    EXPECT_NE(edge(o), plainOuter) << "the folder it lies in: framed";
+    EXPECT_EQ(edge(o), (UiDriver::Color{255, 225, 120})) << "the folder it lies in: framed";
+    EXPECT_EQ(edge(x), plainOther) << "another folder: not framed";
+}

@@ -200,7 +200,8 @@ TEST(EmptyTreeMessagesTest, AScanOfEmptyFilesOrOfAnEmptyFolderSaysNothingHereTak
 
         app.activeTab = Tab::Overview;
         ui.frame(app);
-        EXPECT_TRUE(ui.showsText("FOLDER MAP\n" + nothingText)) << c.what << ": " << ui.text();
+        EXPECT_TRUE(ui.showsText("FOLDER MAP [ Strips ] [ Squares ]\n" + nothingText))
+            << c.what << ": " << ui.text();
         EXPECT_FALSE(ui.showsText("Run a scan")) << c.what;
         EXPECT_FALSE(ui.showsText(stoppedLine)) << c.what;
 

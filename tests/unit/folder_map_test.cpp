@@ -1,7 +1,10 @@
 #include "views/folder_map.h"
+#include "views/map_breadcrumb.h"
 #include "views/view_cache.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -59,8 +62,8 @@ class FolderMapTest : public ::testing::Test {
     // Places a folder's tile by hand, inside the tile `parent` (-1 for none),
     // with nothing inside it yet.
     int place(const Node& node, Rect r, int parent = -1) {
-        tiles.push_back(
-            MapTile{r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1, r});
+        tiles.push_back(MapTile{
+            r, node.get(), 0, node->totalSize, CategoryId::Other, parent, tiles.size() + 1, r, 0, {}});
         for (int above = parent; above >= 0; above = tiles[static_cast<std::size_t>(above)].parent) {
             tiles[static_cast<std::size_t>(above)].end = tiles.size();
         }
@@ -153,12 +156,21 @@ TEST_F(FolderMapLayoutTest, TilesNameTheTileTheyLieInAndEndPastWhatLiesInThem) {
 TEST_F(FolderMapLayoutTest, AFolderShowsItsOwnFillOnlyWhereNothingLiesInsideIt) {
     auto a = folder("a", 700), b = folder("b", 300);
     auto holder = folder("holder", 1200, {a, b});
+    holder->fileCount = 7; // 200 bytes in 7 files of its own beside a's and b's
     auto leaf = folder("leaf", 800);
     auto root = folder("root", 2000, {holder, leaf});
     layout(root, 0, 0, 1000, 602);
     expectRect(holder, {0, 0, 600, 602});
-    // Inside its outline, 598 x 600 from (1, 1): a and b, stacked, take the top 10/12 of it.
-    expectRectangle(tileOf(holder)->ownFill, {1, 501, 598, 100}, "holder's own");
+    // Inside its outline, 598 x 600 from (1, 1): a and b, stacked, take the
+    // top 10/12 of it, its own files the rest.
+    const auto files = std::find_if(tiles.begin(), tiles.end(), [](const MapTile& t) { return t.files > 0; });
+    ASSERT_NE(files, tiles.end());
+    EXPECT_EQ(files->folder, holder.get());
+    EXPECT_EQ(files->files, 7u);
+    EXPECT_EQ(files->size, 200u);
+    EXPECT_EQ(files->parent, 0);
+    expectRectangle(files->rectangle, {1, 501, 598, 100}, "holder's files");
+    EXPECT_NEAR(tileOf(holder)->ownFill.height, 0, 0.05) << "nothing of holder left uncovered";
     expectRectangle(tileOf(leaf)->ownFill, {601, 1, 398, 600}, "leaf's own: all inside its outline");
     double painted = 0;
     for (const MapTile& tile : tiles) {
@@ -252,13 +264,237 @@ TEST_F(FolderMapLayoutTest, NoTilesForAnEmptyOrChildlessNodeOrAnAreaTooSmallToDr
     layout(zero, 0, 0, 100, 100);
     EXPECT_TRUE(tiles.empty());
     EXPECT_TRUE(layoutFolderMap(nullptr, 0, 0, 100, 100, SizeKind::Apparent).empty());
-    layout(folder("leaf", 5), 0, 0, 100, 100);
-    EXPECT_TRUE(tiles.empty());
+    auto files = folder("files", 5);
+    files->fileCount = 100000;
+    layout(files, 0, 0, 100, 100);
+    ASSERT_EQ(tiles.size(), 1u) << "a folder of files alone is one tile of them, not a blank map";
+    EXPECT_EQ(tiles[0].files, 100000u);
+    EXPECT_EQ(mapTileName(tiles[0]), "100000 files");
+    expectRectangle(tiles[0].rectangle, {0, 0, 100, 100}, "files");
     auto root = folder("root", 5, {folder("child", 5)});
     layout(root, 0, 0, 1.9f, 100);
     EXPECT_TRUE(tiles.empty());
     layout(root, 0, 0, 2, 2);
     EXPECT_EQ(tiles.size(), 1u);
+}
+
+// Trees of several shapes for the properties every layout keeps: a few
+// large folders with their own files, many equal ones, one folder of
+// thousands, a chain, and one folder of files alone.
+struct Shape {
+    std::string name;
+    Node root;
+};
+
+std::vector<Shape> layoutShapes() {
+    std::vector<Shape> shapes;
+    {
+        std::uint64_t seed = 7;
+        const auto next = [&seed] {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return seed >> 33;
+        };
+        std::vector<Node> top;
+        std::uint64_t total = 0;
+        for (int i = 0; i < 9; ++i) {
+            std::vector<Node> inside;
+            std::uint64_t sum = 0;
+            for (int k = 0; k < 1 + static_cast<int>(next() % 12); ++k) {
+                const std::uint64_t size = 1 + next() % 100000;
+                std::string name = std::to_string(i);
+                name.append(".").append(std::to_string(k));
+                inside.push_back(folder(name, size));
+                sum += size;
+            }
+            const std::uint64_t own = next() % 50000;
+            top.push_back(folder(std::to_string(i), sum + own, inside));
+            total += sum + own;
+        }
+        shapes.push_back({"mixed", folder("root", total + 12345, top)});
+    }
+    {
+        std::vector<Node> equal;
+        for (int i = 0; i < 40; ++i) {
+            equal.push_back(folder("pkg" + std::to_string(39 - i), 1000));
+        }
+        shapes.push_back({"equal", folder("root", 40000, equal)});
+    }
+    {
+        std::vector<Node> crowd{folder("big", 500000)};
+        for (int i = 0; i < 3000; ++i) {
+            crowd.push_back(folder("item" + std::to_string(i), 100 + i % 7));
+        }
+        shapes.push_back({"crowd", folder("root", 500000 + 3000 * 103, crowd)});
+    }
+    {
+        Node chain = folder("level30", 100);
+        std::uint64_t size = 100;
+        for (int level = 29; level >= 0; --level) {
+            size += 100 + static_cast<std::uint64_t>(level);
+            chain = folder("level" + std::to_string(level), size, {chain, folder("side", 50)});
+            size += 50;
+            chain->totalSize = size;
+        }
+        shapes.push_back({"chain", folder("root", size, {chain})});
+    }
+    shapes.push_back({"files only", folder("root", 999)});
+    return shapes;
+}
+
+double areaOf(const MapRectangle& r) {
+    return static_cast<double>(r.width) * r.height;
+}
+
+bool within(const MapRectangle& inner, const MapRectangle& outer) {
+    constexpr float slack = 0.01f;
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+           inner.x + inner.width <= outer.x + outer.width + slack &&
+           inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+double overlap(const MapRectangle& a, const MapRectangle& b) {
+    const double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The worst ratio of the longer side to the shorter among the tiles with nothing inside them.
+double worstAspect(const MapTiles& tiles) {
+    double worst = 1;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const MapRectangle& r = tiles[i].rectangle;
+        if (tiles[i].end == i + 1 && r.width > 0 && r.height > 0) {
+            worst = std::max(worst,
+                             static_cast<double>(std::max(r.width, r.height) / std::min(r.width, r.height)));
+        }
+    }
+    return worst;
+}
+
+TEST_F(FolderMapLayoutTest, EveryLayoutKeepsTilesInsideTheirFolderApartAndInProportion) {
+    struct Area {
+        float x, y, width, height, header;
+    };
+    for (const Shape& shape : layoutShapes()) {
+        for (const MapLayout style : {MapLayout::Strips, MapLayout::Squares}) {
+            for (const Area area :
+                 {Area{0, 0, 708, 653, 0}, Area{30, 40, 1000, 300, 17}, Area{5, 5, 240, 900, 17}}) {
+                const std::string name = shape.name +
+                                         (style == MapLayout::Squares ? " squares " : " strips ") +
+                                         std::to_string(static_cast<int>(area.width)) + "x" +
+                                         std::to_string(static_cast<int>(area.height));
+                tiles = layoutFolderMap(shape.root.get(), area.x, area.y, area.width, area.height,
+                                        SizeKind::Apparent, style, area.header);
+                ASSERT_FALSE(tiles.empty()) << name;
+                const MapRectangle whole{area.x, area.y, area.width, area.height};
+                // Siblings: the tiles whose parent is the same, -1 for the top level.
+                std::vector<std::vector<std::size_t>> children(tiles.size() + 1);
+                for (std::size_t i = 0; i < tiles.size(); ++i) {
+                    const int parent = tiles[i].parent;
+                    const MapRectangle& outer =
+                        parent < 0 ? whole : tiles[static_cast<std::size_t>(parent)].rectangle;
+                    EXPECT_TRUE(within(tiles[i].rectangle, outer)) << name << ": tile " << i;
+                    EXPECT_GT(tiles[i].end, i) << name;
+                    children[static_cast<std::size_t>(parent + 1)].push_back(i);
+                }
+                for (const auto& siblings : children) {
+                    for (std::size_t a = 0; a < siblings.size(); ++a) {
+                        for (std::size_t b = a + 1; b < siblings.size(); ++b) {
+                            EXPECT_LT(overlap(tiles[siblings[a]].rectangle, tiles[siblings[b]].rectangle),
+                                      0.5)
+                                << name << ": tiles " << siblings[a] << " and " << siblings[b];
+                        }
+                    }
+                    // Area per byte alike among siblings, within a pixel's rounding.
+                    for (const std::size_t i : siblings) {
+                        const MapTile& first = tiles[siblings.front()];
+                        const MapTile& tile = tiles[i];
+                        const double want = areaOf(first.rectangle) / static_cast<double>(first.size) *
+                                            static_cast<double>(tile.size);
+                        const MapRectangle& r = tile.rectangle;
+                        EXPECT_NEAR(areaOf(r), want, r.width + r.height + 1) << name << ": tile " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FolderMapLayoutTest, SquaresAreNearerSquareThanStripsOnTheSameTree) {
+    for (const Shape& shape : layoutShapes()) {
+        if (shape.name == "files only") {
+            continue;
+        }
+        const MapTiles strips =
+            layoutFolderMap(shape.root.get(), 0, 0, 708, 653, SizeKind::Apparent, MapLayout::Strips, 17);
+        const MapTiles squares =
+            layoutFolderMap(shape.root.get(), 0, 0, 708, 653, SizeKind::Apparent, MapLayout::Squares, 17);
+        EXPECT_LT(worstAspect(squares), worstAspect(strips)) << shape.name;
+    }
+}
+
+TEST_F(FolderMapLayoutTest, SquaresGiveTheSameTreeTheSameMapWhateverTheWalksOrder) {
+    const auto tree = [](bool reversed) {
+        std::vector<Node> children;
+        for (const char* name : {"delta", "alpha", "charlie", "bravo", "echo"}) {
+            children.push_back(folder(name, std::string(name) == "echo" ? 3000 : 1000));
+        }
+        if (reversed) {
+            std::reverse(children.begin(), children.end());
+        }
+        return folder("root", 7500, children);
+    };
+    const auto placed = [](const Node& root) {
+        std::map<std::string, MapRectangle> byName;
+        for (const MapTile& tile :
+             layoutFolderMap(root.get(), 0, 0, 500, 400, SizeKind::Apparent, MapLayout::Squares, 17)) {
+            byName[mapTileName(tile)] = tile.rectangle;
+        }
+        return byName;
+    };
+    const Node walked = tree(false);
+    const auto first = placed(walked);
+    EXPECT_EQ(first, placed(walked)) << "laid out again, the same";
+    EXPECT_EQ(first, placed(tree(true))) << "equal folders go by name, not by the walk's order";
+    ASSERT_EQ(first.size(), 6u) << "five folders and the root's own files";
+    EXPECT_TRUE(first.contains("1 file"));
+    std::string order;
+    for (const MapTile& tile :
+         layoutFolderMap(walked.get(), 0, 0, 500, 400, SizeKind::Apparent, MapLayout::Squares, 17)) {
+        order += mapTileName(tile) + " ";
+    }
+    EXPECT_EQ(order, "echo alpha bravo charlie delta 1 file ");
+}
+
+TEST_F(FolderMapLayoutTest, AFolderTallEnoughKeepsABandAlongItsTopForItsLabel) {
+    struct Case {
+        float height;
+        bool band;
+    };
+    // Inside its outline the folder is 2 pixels smaller each way; the band
+    // needs 3 x 17 of height and 4 x 17 of width.
+    for (const Case c : {Case{52, false}, Case{53, true}, Case{400, true}}) {
+        for (const MapLayout style : {MapLayout::Strips, MapLayout::Squares}) {
+            auto a = folder("a", 600), b = folder("b", 400);
+            auto holder = folder("holder", 1000, {a, b});
+            auto root = folder("root", 1000, {holder});
+            tiles = layoutFolderMap(root.get(), 0, 0, 300, c.height, SizeKind::Apparent, style, 17);
+            const MapTile* held = tileOf(holder);
+            ASSERT_NE(held, nullptr);
+            const std::string name =
+                std::to_string(c.height) + (style == MapLayout::Squares ? " squares" : " strips");
+            EXPECT_EQ(held->header.height > 0, c.band) << name;
+            float top = 1;
+            if (c.band) {
+                expectRectangle(held->header, {1, 1, 298, 17}, name);
+                top = 18;
+            }
+            for (const Node& child : {a, b}) {
+                ASSERT_NE(tileOf(child), nullptr) << name;
+                EXPECT_GE(tileOf(child)->rectangle.y, top - 0.01f) << name << ": below the band";
+            }
+        }
+    }
 }
 
 TEST_F(FolderMapHitTest, FindsTheDeepestTileThroughTheFirstContainingOne) {
@@ -424,22 +660,29 @@ TEST_F(FolderMapDrawTest, EachTilePaintsOneRectangleLabelledByWhatItShows) {
     auto outer = folder("outer", 1, {inner});
     auto root = folder("root", 5, {outer});
     const int first = place(outer, {0, 0, 100, 50});
-    place(inner, {1, 1, 2, 2}, first);
-    tiles.push_back(MapTile{{100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3, {101, 1, 98, 48}});
+    place(inner, {1, 18, 2, 2}, first);
+    tiles[0].header = {1, 1, 98, 17};
+    tiles.push_back(MapTile{
+        {100, 0, 100, 50}, root.get(), 3, 3, CategoryId::Media, -1, 3, {101, 1, 98, 48}, 0, MapRectangle{}});
     tiles[0].category = CategoryId::Document;
-    int measured = 0;
+    std::vector<std::string> measured;
     const MapLabelMeasure counting{1, [&measured](std::string_view text) {
-                                       ++measured;
+                                       measured.emplace_back(text);
                                        return byteWidth(text);
                                    }};
     const auto painted = collectMapRects(tiles, counting);
-    EXPECT_EQ(measured, 2) << "only the names of the rectangles with a label";
+    for (const std::string& text : measured) {
+        EXPECT_EQ(text.find("inner"), std::string::npos) << "a tile with no label is not measured";
+    }
     ASSERT_EQ(painted.size(), 3u);
     EXPECT_EQ(painted[0].x, 0);
     EXPECT_EQ(painted[0].category, CategoryId::Document);
-    EXPECT_EQ(painted[0].label, MapLabel::NameAndSize);
+    EXPECT_EQ(painted[0].label, MapLabel::NameAndSize) << "in its header, name and size on one line";
     EXPECT_EQ(painted[0].name, "outer");
     EXPECT_EQ(painted[0].size, "1 B");
+    EXPECT_EQ(painted[0].nameAt.y, painted[0].sizeAt.y);
+    EXPECT_EQ(painted[0].labelClip, tiles[0].header);
+    EXPECT_EQ(painted[0].header, tiles[0].header);
     EXPECT_EQ(painted[1].x, 1);
     EXPECT_EQ(painted[1].label, MapLabel::None);
     EXPECT_EQ(painted[0].parent, -1) << "a child of the root lies in no painted rectangle";
@@ -450,6 +693,98 @@ TEST_F(FolderMapDrawTest, EachTilePaintsOneRectangleLabelledByWhatItShows) {
     EXPECT_TRUE(collectMapRects(MapTiles{}, bytes).empty());
 }
 
+TEST_F(FolderMapDrawTest, ALabelLiesInsideItsTileAndATileTooSmallGetsNone) {
+    struct Case {
+        std::string name;
+        MapRectangle rectangle, header;
+        bool holdsTiles;
+        float scale;
+        MapLabel label;
+    };
+    const std::string longName(300, 'n');
+    for (const Case& c : {
+             Case{"docs", {0, 0, 200, 100}, {}, false, 1, MapLabel::NameAndSize},
+             Case{longName, {10, 10, 70, 30}, {}, false, 1, MapLabel::Name},
+             Case{longName, {10, 10, 140, 60}, {}, false, 2, MapLabel::Name},
+             Case{"docs", {0, 0, 60, 100}, {}, false, 1, MapLabel::None},
+             Case{"docs", {0, 0, 200, 20}, {}, false, 1, MapLabel::None},
+             Case{"docs", {0, 0, 200, 100}, {}, true, 1, MapLabel::None}, // its tiles cover it
+             Case{"docs", {0, 0, 200, 100}, {1, 1, 198, 17}, true, 1, MapLabel::NameAndSize},
+             Case{longName, {0, 0, 200, 100}, {1, 1, 198, 17}, true, 1, MapLabel::Name},
+             Case{"docs", {0, 0, 400, 200}, {1, 1, 398, 34}, true, 2, MapLabel::NameAndSize},
+             Case{"docs", {0, 0, 200, 100}, {1, 1, 198, 12}, true, 1, MapLabel::None}, // under a line
+         }) {
+        auto node = folder(c.name, 123456);
+        MapTile tile{c.rectangle, node.get(), 0, 123456, CategoryId::Other, -1, 1, {}, 0, c.header};
+        const MapLabelMeasure measure{
+            c.scale, [&c](std::string_view text) { return static_cast<float>(text.size()) * 7 * c.scale; }};
+        const MapLabelPlace place = placeMapLabel(tile, c.holdsTiles, measure);
+        const std::string what = c.name.substr(0, 8) + " in " + std::to_string(c.rectangle.width) + " x " +
+                                 std::to_string(c.rectangle.height);
+        EXPECT_EQ(place.label, c.label) << what;
+        if (place.label == MapLabel::None) {
+            continue;
+        }
+        EXPECT_TRUE(within(place.clip, c.rectangle)) << what << ": clipped to its own tile";
+        const float line = 13 * c.scale;
+        const auto expectInside = [&](const MapPoint& at, const std::string& text) {
+            const MapRectangle box{at.x, at.y, measure.width(text), line};
+            EXPECT_TRUE(within(box, place.clip)) << what << ": \"" << text << "\" lies inside the clip";
+        };
+        EXPECT_FALSE(place.name.empty()) << what;
+        expectInside(place.nameAt, place.name);
+        if (place.label == MapLabel::NameAndSize) {
+            EXPECT_EQ(place.size, "121 KB") << what;
+            expectInside(place.sizeAt, place.size);
+        }
+        if (c.header.width > 0) {
+            EXPECT_EQ(place.clip, c.header) << what << ": a folder's label stays in its band";
+        }
+    }
+}
+
+TEST(MapBreadcrumbTest, NamesFromTheRootEachAtItsPlaceAndMiddleOnesGiveWayWhenTooLong) {
+    using Kind = BreadcrumbPart::Kind;
+    struct Case {
+        std::vector<std::string> names;
+        float width;
+        std::string shown;               // the texts, joined
+        std::vector<std::size_t> levels; // of the parts that are not separators
+    };
+    const std::string cut(ellipsis);
+    for (const Case& c : {
+             Case{{}, 100, "", {}},
+             Case{{"/usr"}, 100, "/usr", {0}},
+             Case{{"/usr", "share", "doc"}, 100, "/usr > share > doc", {0, 1, 2}},
+             Case{{"/usr", "share", "doc", "bash"}, 18, "/usr > " + cut + " > bash", {0, 2, 3}},
+             Case{{"/usr", "share", "doc", "bashful"}, 17, "/usr > " + cut + " > b" + cut, {0, 2, 3}},
+             Case{{"/usr", "a\nb"}, 100, "/usr > a?b", {0, 1}},
+         }) {
+        const auto parts = fitBreadcrumb(c.names, c.width, byteWidth);
+        std::string shown;
+        std::vector<std::size_t> levels;
+        float x = 0;
+        for (const BreadcrumbPart& part : parts) {
+            shown += part.text;
+            EXPECT_FLOAT_EQ(part.x, x) << shown;
+            EXPECT_FLOAT_EQ(part.width, byteWidth(part.text)) << shown;
+            x += part.width;
+            if (part.kind != Kind::Separator) {
+                levels.push_back(part.level);
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(levels, c.levels) << c.shown;
+        EXPECT_LE(x, c.width) << c.shown;
+    }
+    // A hidden part goes back to the deepest folder it stands for.
+    const auto parts = fitBreadcrumb({"/", "a", "b", "c", "d"}, 15, byteWidth);
+    const auto hidden = std::find_if(parts.begin(), parts.end(),
+                                     [](const BreadcrumbPart& p) { return p.kind == Kind::Hidden; });
+    ASSERT_NE(hidden, parts.end());
+    EXPECT_EQ(hidden->level, 2u);
+}
+
 TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaScaleOrFigureChangesOrTheCacheIsCleared) {
     auto a = folder("a", 600), b = folder("b", 400);
     a->allocatedSize = 100;
@@ -457,19 +792,19 @@ TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaScaleOrFigureChangesOrTheCac
     auto root = folder("root", 1000, {a, b});
     root->allocatedSize = 400;
     FolderMap map;
-    map.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, bytes);
+    map.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*a), {0, 0, 600, 100}, "a");
     ASSERT_EQ(map.rects().size(), 2u);
 
-    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, bytes);
+    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*a), {10, 0, 600, 100}, "a");
     EXPECT_EQ(map.rects()[0].x, 10);
     EXPECT_EQ(map.rects()[0].label, MapLabel::NameAndSize);
 
-    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLabelMeasure{3, byteWidth});
+    map.update(*root, 10, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, MapLabelMeasure{3, byteWidth});
     EXPECT_EQ(map.rects()[0].label, MapLabel::Name)
         << "labelled again at the new scale: 100 is not over 36 x 3";
-    map.update(*root, 10, 0, 1000, 100, SizeKind::OnDisk, bytes);
+    map.update(*root, 10, 0, 1000, 100, SizeKind::OnDisk, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*b), {10, 0, 750, 100}, "b on disk");
 
     map.clear();
@@ -477,7 +812,7 @@ TEST(FolderMapCacheTest, LaysOutAgainOnlyWhenTheAreaScaleOrFigureChangesOrTheCac
     EXPECT_EQ(map.rectangleOf(*a), MapRectangle{});
     auto c = folder("c", 10);
     auto other = folder("other", 10, {c});
-    map.update(*other, 10, 0, 1000, 100, SizeKind::Apparent, bytes);
+    map.update(*other, 10, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     expectRectangle(map.rectangleOf(*c), {10, 0, 1000, 100}, "c");
     ASSERT_EQ(map.rects().size(), 1u);
 }
@@ -486,9 +821,9 @@ TEST(FolderMapCacheTest, TheHitTestAnswersFromTheRectanglesItPaintsWhateverElseL
     auto a = folder("a", 600), b = folder("b", 400);
     auto root = folder("root", 1000, {a, b});
     FolderMap shown;
-    shown.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, bytes);
+    shown.update(*root, 0, 0, 1000, 100, SizeKind::Apparent, MapLayout::Strips, bytes);
     FolderMap elsewhere; // another layout of the same tree, in another area
-    elsewhere.update(*root, 0, 0, 100, 1000, SizeKind::Apparent, bytes);
+    elsewhere.update(*root, 0, 0, 100, 1000, SizeKind::Apparent, MapLayout::Strips, bytes);
 
     ASSERT_EQ(shown.rects().size(), 2u);
     ASSERT_NE(shown.tileAt(700, 50), nullptr);
@@ -506,7 +841,7 @@ TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     ViewCache views;
     const auto first = views.take(scan);
     EXPECT_EQ(first->root, root);
-    views.map.update(*root, 0, 0, 100, 100, views.sizes, bytes);
+    views.map.update(*root, 0, 0, 100, 100, views.sizes, MapLayout::Strips, bytes);
     views.tree.listed = true;
     views.selectedFolder = a;
     ASSERT_EQ(views.orders.largestFirst(*root).size(), 1u);
@@ -525,6 +860,88 @@ TEST(ViewCacheTest, TakingNewerResultsForgetsWhatWasKeptOfTheOlderOnes) {
     EXPECT_EQ(views.map.rectangleOf(*a), MapRectangle{});
     EXPECT_FALSE(views.tree.listed);
     EXPECT_TRUE(views.selectedFolder.expired()) << "the folder lives on, but in the older tree";
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names) {
+        all += name + "/";
+    }
+    return all;
+}
+
+TEST(ViewCacheZoomTest, ZoomingInOutAndToALevelFollowsTheSelectionBothWays) {
+    auto doc = folder("doc", 100);
+    auto share = folder("share", 300, {doc, folder("man", 200)});
+    auto root = folder("/usr", 1000, {share, folder("lib", 700)});
+    ScanState scan;
+    scan.publish(emptyCategoryRows(), {}, root);
+    ViewCache views;
+    views.take(scan);
+    EXPECT_EQ(views.zoomed.lock(), root) << "the root before any zoom";
+    EXPECT_EQ(joined(views.zoomedNames()), "/usr/");
+
+    views.zoomInto(*doc);
+    EXPECT_EQ(views.zoomed.lock(), doc);
+    EXPECT_EQ(joined(views.zoomedNames()), "/usr/share/doc/");
+    EXPECT_EQ(views.selectedFolder.lock(), doc) << "the Folders tab selects what the map zooms into";
+
+    views.zoomOut();
+    EXPECT_EQ(views.zoomed.lock(), share);
+    EXPECT_EQ(views.selectedFolder.lock(), share);
+    views.zoomToLevel(0);
+    EXPECT_EQ(views.zoomed.lock(), root);
+    views.zoomOut();
+    EXPECT_EQ(views.zoomed.lock(), root) << "nothing above the root";
+
+    views.select(share, noFile);
+    EXPECT_EQ(views.zoomed.lock(), share) << "the map zooms into what the Folders tab selects";
+}
+
+// A running scan republishes its tree a few times a second, and a new scan
+// may find the zoomed folder gone: the map shows the nearest folder above
+// it that the tree holds.
+TEST(ViewCacheZoomTest, AZoomedFolderGoneFromARepublishedTreeFallsBackToTheNearestFolderAboveIt) {
+    const auto tree = [](bool withDoc) {
+        std::vector<Node> inShare{folder("man", 200)};
+        if (withDoc) {
+            inShare.push_back(folder("doc", 100));
+        }
+        return folder("/usr", 1000, {folder("share", 300, inShare), folder("lib", 700)});
+    };
+    ScanState scan;
+    ViewCache views;
+    const Node first = tree(true);
+    scan.publish(emptyCategoryRows(), {}, first);
+    views.take(scan);
+    views.zoomInto(*first->children[0]->children[1]);
+    ASSERT_EQ(joined(views.zoomedNames()), "/usr/share/doc/");
+
+    // A running scan's copy that has not reached it yet: the nearest above
+    // it shows, and the zoom comes back when a copy has it again.
+    scan.publishSoFar(emptyCategoryRows(), tree(false), 0, nullptr);
+    views.take(scan);
+    EXPECT_EQ(joined(views.zoomedNames()), "/usr/share/");
+    EXPECT_EQ(views.zoomed.lock()->name, "share");
+    const Node again = tree(true);
+    scan.publishSoFar(emptyCategoryRows(), again, 0, nullptr);
+    views.take(scan);
+    EXPECT_EQ(views.zoomed.lock(), again->children[0]->children[1]) << "the same folder in the new copy";
+
+    // A finished tree without it: the nearest above it, for good.
+    scan.publish(emptyCategoryRows(), {}, tree(false));
+    views.take(scan);
+    EXPECT_EQ(joined(views.zoomedNames()), "/usr/share/");
+    scan.publish(emptyCategoryRows(), {}, tree(true));
+    views.take(scan);
+    EXPECT_EQ(joined(views.zoomedNames()), "/usr/share/");
+
+    // Another scan's root: the map shows it whole.
+    const Node other = folder("/home", 10, {folder("share", 10)});
+    scan.publish(emptyCategoryRows(), {}, other);
+    views.take(scan);
+    EXPECT_EQ(views.zoomed.lock(), other);
+    EXPECT_EQ(joined(views.zoomedNames()), "/home/");
 }
 
 TEST(ChildOrdersTest, LargestFirstWithoutTouchingTheStoredOrder) {
