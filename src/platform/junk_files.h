@@ -67,6 +67,11 @@ struct Refusal {
     bool operator==(const Refusal&) const = default;
 };
 
+// What would go from a folder: the folder itself with everything in it (a
+// junk location emptied, a folder removed), or only files it holds, which
+// the system's trees protect but a home or user folder does not.
+enum class AtStake { Folder, FilesInFolder };
+
 // A location's folder as a pass would reach it.
 struct ResolvedFolder {
     // Links, "..", doubled separators and bind mounts resolved; as given

@@ -45,11 +45,6 @@ std::vector<CleaningExclusion> systemExclusions();
 // leads, nearest first; a mount's ".." leads to the folder it is mounted on.
 std::vector<FileIdentity> folderAndAbove(int fd);
 
-// What would go: the folder itself with everything in it (a junk location
-// emptied, a folder removed), or only files it holds, which the system's
-// trees protect but a home or user folder does not.
-enum class AtStake { Folder, FilesInFolder };
-
 // Why the folder open as `fd` may never lose what is at stake, judged on the
 // folder itself and on the folders above it, and where it is a bind mount,
 // on the folder it shows; nothing when it may.

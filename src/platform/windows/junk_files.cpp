@@ -2,6 +2,7 @@
 
 #include "platform/windows/folder_listing.h"
 #include "platform/windows/junk_rules.h"
+#include "platform/windows/protected_folders.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
 
@@ -46,8 +47,8 @@ std::size_t rootLength(std::wstring_view path) {
     return volume == std::wstring_view::npos ? path.size() : volume + 1;
 }
 
-// The extended path as the user reads it: a drive's path without the
-// prefix, a share's as \\server\share.
+} // namespace
+
 std::string shownPath(std::wstring_view extended) {
     if (extended.starts_with(L"\\\\?\\UNC\\")) {
         return "\\\\" + toUtf8(extended.substr(8));
@@ -58,9 +59,6 @@ std::string shownPath(std::wstring_view extended) {
     return toUtf8(extended);
 }
 
-// The path by which the system reaches what `handle` has open, with every
-// link resolved, in extended form: by drive letter, or by the volume's name
-// for a volume that has none.
 std::optional<std::wstring> finalPathOf(HANDLE handle) {
     for (const DWORD volumeName : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
         std::wstring path(MAX_PATH, L'\0');
@@ -79,6 +77,8 @@ std::optional<std::wstring> finalPathOf(HANDLE handle) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // The folders above a final path, nearest first, up to its root.
 std::vector<std::wstring> foldersAbove(std::wstring path) {
@@ -160,13 +160,13 @@ std::vector<FoundPlace> foundPlaces(const std::vector<ProtectedFolder>& folders,
     return found;
 }
 
-// The refusal of the folder `handle` has open, reached by `path` and whose
-// final path is `finalPath`, judged on the places as they are now. A folder
-// that cannot be placed on its volume is judged with no identity, which
-// refuses it. Both paths are asked whether they name a volume's root: Wine
-// may show a drive's root by a path through another drive.
+} // namespace
+
+// Both paths are asked whether they name a volume's root: Wine may show a
+// drive's root by a path through another drive.
 std::optional<Refusal> judgeOpenFolder(HANDLE handle, const std::optional<std::wstring>& finalPath,
-                                       const ProtectedPlaces& places, const std::string& path) {
+                                       const ProtectedPlaces& places, const std::string& path,
+                                       AtStake atStake) {
     IdentityCache cache;
     auto location = finalPath ? foundFolderOf(handle, finalPath, cache) : std::nullopt;
     if (!location) {
@@ -182,8 +182,10 @@ std::optional<Refusal> judgeOpenFolder(HANDLE handle, const std::optional<std::w
             found.allowed.push_back(*identity);
         }
     }
-    return refusalOf(*location, found);
+    return refusalOf(*location, found, atStake);
 }
+
+namespace {
 
 // ---- The system's own protected folders ----
 
@@ -496,7 +498,7 @@ ResolvedFolder resolveJunkFolder(const std::string& path, const ProtectedPlaces&
         if (finalPath) {
             resolved.path = shownPath(*finalPath);
         }
-        resolved.refusal = judgeOpenFolder(folder.get(), finalPath, places, path);
+        resolved.refusal = judgeOpenFolder(folder.get(), finalPath, places, path, AtStake::Folder);
     }
     return resolved;
 }
@@ -534,7 +536,7 @@ bool emptyFolder(const std::string& path, const CleaningContext& context, std::s
         return GetLastError() == ERROR_ACCESS_DENIED;
     }
     const auto finalPath = finalPathOf(folder.get());
-    if (!finalPath || judgeOpenFolder(folder.get(), finalPath, context.places, path)) {
+    if (!finalPath || judgeOpenFolder(folder.get(), finalPath, context.places, path, AtStake::Folder)) {
         return false;
     }
     Walk walk{.pass = Pass::Delete, .now = fileTimeOf(context.now), .stop = stop};

@@ -233,17 +233,18 @@ void countDeleteFailure(KeptEntries& kept, DeleteFailure failure, bool folder) {
     }
 }
 
-std::optional<Refusal> refusalOf(const FoundFolder& location, const FoundPlaces& places) {
+std::optional<Refusal> refusalOf(const FoundFolder& location, const FoundPlaces& places, AtStake atStake) {
     // A folder that cannot be told from a protected one is refused as if it
     // were the system's.
     if (location.chain.empty()) {
         return Refusal{.kind = ProtectedKind::System, .folder = location.path, .holds = false};
     }
-    if (location.volumeRoot) {
+    const bool whole = atStake == AtStake::Folder;
+    if (whole && location.volumeRoot) {
         return Refusal{.kind = ProtectedKind::DriveRoot, .folder = location.path, .holds = false};
     }
     const FileIdentity& self = location.chain.front();
-    if (const FoundPlace* held = placeIdentifiedAs(places.held, self)) {
+    if (const FoundPlace* held = whole ? placeIdentifiedAs(places.held, self) : nullptr) {
         return refusalFor(*held, false);
     }
     // The nearest of the folders above that is allowed or a tree decides.
@@ -254,6 +255,9 @@ std::optional<Refusal> refusalOf(const FoundFolder& location, const FoundPlaces&
         if (contains(places.allowed, folder)) {
             break;
         }
+    }
+    if (!whole) {
+        return std::nullopt;
     }
     if (const FoundPlace* held = placeBelow(places.held, self)) {
         return refusalFor(*held, true);

@@ -85,4 +85,7 @@ struct FoundPlaces {
 // known; it is a volume's root;
 // it is a held folder or a tree, or lies below a tree but not below one of
 // the allowed folders nearer to it; or it holds a held folder or a tree.
-std::optional<Refusal> refusalOf(const FoundFolder& location, const FoundPlaces& places);
+// Where only files in it are at stake, its identity and the trees alone
+// decide.
+std::optional<Refusal> refusalOf(const FoundFolder& location, const FoundPlaces& places,
+                                 AtStake atStake = AtStake::Folder);
