@@ -27,6 +27,10 @@ struct ShownItem {
     std::string path; // absolute, without "." or ".." parts
     ItemType type = ItemType::File;
     FileIdentity identity;
+    // When it was made, in nanoseconds, where the file system tells (0 where
+    // not): a file number freed and given at once to a new file, as ext4
+    // does, is the same number, not the same file.
+    std::uint64_t born = 0;
 };
 
 struct ItemLookup {

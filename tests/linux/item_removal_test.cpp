@@ -379,6 +379,23 @@ TEST(ItemRemovalTest, AnItemThatIsNoLongerTheOneShownIsNeverTouched) {
     }
 }
 
+TEST(ItemRemovalTest, AFileMadeAnewUnderTheSameNumberIsNotTheOneShown) {
+    // ext4 gives a freed number to the next file made, which a test cannot
+    // count on: the shown item's birth stands for the old file's.
+    for (const bool permanently : {false, true}) {
+        TrashFixture fixture;
+        const std::string file = fixture.scratch.filledFile("f.txt", 1);
+        ShownItem item = shown(file, ItemType::File);
+        item.born += 1;
+        const RemovalOutcome outcome =
+            permanently ? deletePermanently(item, fixture.places, {}, {}) : fixture.trashIt(item);
+        EXPECT_FALSE(outcome.gone) << permanently;
+        EXPECT_NE(outcome.refused.find("no longer the item that was shown"), std::string::npos)
+            << outcome.refused;
+        EXPECT_TRUE(fs::exists(file));
+    }
+}
+
 TEST(ItemRemovalTest, TheRefusalSaysWhatTheItemIsNow) {
     TrashFixture fixture;
     const std::string file = fixture.scratch.filledFile("f.txt", 1);

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr unsigned statxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID;
+constexpr unsigned statxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID | STATX_BTIME;
 constexpr int atEntry = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 // A deletion reports its count this often, in entries.
@@ -45,14 +45,24 @@ struct EntryFacts {
     unsigned uid = 0;
     std::uint64_t mountId = 0;
     bool mountKnown = false;
+    std::uint64_t born = 0; // see ShownItem::born
 };
+
+// Whether the entry is the very one the user was shown.
+bool isShown(const EntryFacts& facts, const ShownItem& item) {
+    return facts.identity == item.identity && facts.born == item.born;
+}
 
 EntryFacts factsOf(const struct statx& info) {
     return {.identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino},
             .mode = info.stx_mode,
             .uid = info.stx_uid,
             .mountId = info.stx_mnt_id,
-            .mountKnown = (info.stx_mask & STATX_MNT_ID) != 0};
+            .mountKnown = (info.stx_mask & STATX_MNT_ID) != 0,
+            .born =
+                (info.stx_mask & STATX_BTIME) != 0
+                    ? static_cast<std::uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec
+                    : 0};
 }
 
 // Errno is left as the system set it on failure.
@@ -245,7 +255,7 @@ Checked reachShown(const ShownItem& item, const char* outcome) {
     const Reached& reached = checked.reached;
     if (!reached.why.empty()) {
         checked.refused = after(outcome, reached.why);
-    } else if (reached.facts.identity != item.identity) {
+    } else if (!isShown(reached.facts, item)) {
         checked.refused =
             after(outcome, "It is no longer the item that was shown: another has taken its name");
     } else {
@@ -266,7 +276,7 @@ std::string protection(const Reached& reached, const ShownItem& item, const Prot
         const UniqueFd folder(openat(reached.parent.get(), reached.parts.leaf.c_str(),
                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const auto facts = folder ? factsOfOpen(folder.get()) : std::nullopt;
-        if (!facts || facts->identity != item.identity) {
+        if (!facts || !isShown(*facts, item)) {
             return std::string(outcome) + "it is no longer the item that was shown";
         }
         refusal = judgeOpenFolder(folder.get(), places, AtStake::Folder);
@@ -654,7 +664,11 @@ ItemLookup lookAtItem(const std::string& path, ItemType expected) {
     if (!reached.why.empty()) {
         return {.item = std::nullopt, .why = reached.why};
     }
-    return {.item = ShownItem{.path = path, .type = expected, .identity = reached.facts.identity}, .why = {}};
+    return {.item = ShownItem{.path = path,
+                              .type = expected,
+                              .identity = reached.facts.identity,
+                              .born = reached.facts.born},
+            .why = {}};
 }
 
 TrashPlace trashFor(const ShownItem& item, const EnvironmentLookup& getEnvironment) {
@@ -753,7 +767,7 @@ RemovalOutcome moveToTrash(const ShownItem& item, const ProtectedPlaces& places,
         // What went must be what was checked; anything that slipped in
         // between goes back where it was.
         const auto moved = factsAt(files.get(), name.c_str());
-        if (!moved || moved->identity != item.identity) {
+        if (!moved || !isShown(*moved, item)) {
             if (renameNoReplace(files.get(), name.c_str(), reached.parent.get(), leaf.c_str()) == 0) {
                 unlinkat(info.get(), infoName.c_str(), 0);
             }
