@@ -178,7 +178,7 @@ void drawItemMenu(const ShownEntry& entry, ItemActions& actions, bool scanning,
 
     const char* waiting = whyWaiting(actions, entry, scanning);
     const TrashPlace trash = waiting == nullptr ? menuTrashOf(actions, entry) : TrashPlace{};
-    if (ImGui::MenuItem(moveToTrashText(), "Delete", false, waiting == nullptr && trash.available)) {
+    if (ImGui::MenuItem(moveToTrashText(), nullptr, false, waiting == nullptr && trash.available)) {
         askToRemove(actions, entry, Removal::ToTrash);
     }
     disabledTooltip(waiting != nullptr ? waiting : trash.available ? nullptr : trash.why.c_str());
