@@ -52,12 +52,20 @@ void startBranchScan(ItemActions& actions, const ShownEntry& entry) {
 }
 
 // A trash inside the scanned tree now holds what was moved there, as a
-// rescan would find: the deepest folder of the tree that holds it is scanned again.
+// rescan would find: the trash is scanned again, or the folder that holds it
+// when the trash was made after the scan. A trash further from the tree
+// than that (a scan of the root, a home trash made since) is left for the
+// next scan rather than have the user wait for a scan of a whole branch.
 void rescanTrashInTree(ItemActions& actions, const ScanResults& results, const std::string& trash) {
-    if (!results.root) {
+    const FolderNode* folder = results.root ? deepestFolderAt(*results.root, trash) : nullptr;
+    if (folder == nullptr) {
         return;
     }
-    if (const FolderNode* folder = deepestFolderAt(*results.root, trash)) {
+    const std::string folderPath = folder->path();
+    const std::string inside = insideOf(folderPath);
+    const bool holdsTrash =
+        trash.starts_with(inside) && trash.find_first_of("/\\", inside.size()) == std::string::npos;
+    if (trash == folderPath || holdsTrash) {
         startBranchScan(actions, entryOf(*folder, SizeKind::Apparent));
     }
 }
