@@ -55,6 +55,12 @@ struct TrashPlace {
 };
 TrashPlace trashFor(const ShownItem& item, const EnvironmentLookup& getEnvironment);
 
+// Why neither removal may touch the item as it is now (a folder the junk
+// cleaner protects, a file in a system folder, no longer the item shown,
+// another file system mounted there), for the menu to say before anything
+// is asked; empty when it may go.
+std::string whyProtected(const ShownItem& item, const ProtectedPlaces& places);
+
 // An entry that stayed, with the reason in words ("permission denied").
 struct RemovalProblem {
     std::string path;

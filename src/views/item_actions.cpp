@@ -3,6 +3,7 @@
 #include "common/format_size.h"
 #include "platform/directory_walk.h"
 
+#include <cctype>
 #include <chrono>
 #include <utility>
 
@@ -127,18 +128,25 @@ std::string describeEntry(const ShownEntry& entry) {
     return text.append(")");
 }
 
-TrashPlace trashPlaceOf(const ItemActions& actions, const ShownEntry& entry) {
+MenuFacts lookForMenu(const ItemActions& actions, const ShownEntry& entry) {
+    MenuFacts facts{entry.path, {}, {}};
     const ItemLookup lookup = lookAtItem(entry.path, entry.type);
-    if (!lookup.item) {
-        return {.available = false, .folder = {}, .why = lookup.why};
+    facts.refused = lookup.item ? whyProtected(*lookup.item, actions.findProtectedPlaces()) : lookup.why;
+    if (!facts.refused.empty()) {
+        facts.refused[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(facts.refused[0])));
+    } else {
+        facts.trash = trashFor(*lookup.item, actions.environment);
     }
-    return trashFor(*lookup.item, actions.environment);
+    return facts;
 }
 
 void askToRemove(ItemActions& actions, const ShownEntry& entry, Removal removal) {
+    actions.menuFacts.reset();
     const ItemLookup lookup = lookAtItem(entry.path, entry.type);
-    if (!lookup.item) {
-        actions.report = RemovalReport{"Nothing removed", describeEntry(entry) + ": " + lookup.why, {}};
+    const std::string refused =
+        lookup.item ? whyProtected(*lookup.item, actions.findProtectedPlaces()) : lookup.why;
+    if (!refused.empty()) {
+        actions.report = RemovalReport{"Nothing removed", describeEntry(entry) + ": " + refused, {}};
         return;
     }
     RemovalRequest request{removal, entry, *lookup.item, {}};
@@ -189,6 +197,7 @@ void stopRemoval(ItemActions& actions) {
 }
 
 void rescanFolder(ItemActions& actions, const ShownEntry& entry) {
+    actions.menuFacts.reset();
     if (entry.type == ItemType::Folder && !itemWorkRunning(actions)) {
         startBranchScan(actions, entry);
     }

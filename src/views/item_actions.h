@@ -61,6 +61,14 @@ struct RemovalHandover {
     std::atomic<std::uint64_t> entriesRemoved{0};
 };
 
+// What the item's menu may offer: why neither removal may touch it (a
+// sentence; empty when they may), and where a move to the trash would put it.
+struct MenuFacts {
+    std::string path;
+    std::string refused;
+    TrashPlace trash;
+};
+
 // How a removal ended, for the user to read until dismissed.
 struct RemovalReport {
     std::string title;
@@ -75,10 +83,9 @@ struct ItemActions {
     std::optional<RemovalRequest> running;
     std::shared_ptr<RemovalHandover> handover;
     std::optional<RemovalReport> report;
-    // Where the item whose menu is open would go in the trash: looked up
-    // when its menu opens, not every frame it is drawn.
-    std::string menuItemPath;
-    TrashPlace menuTrash;
+    // What the menu open says of its item: looked up when it opens, not
+    // every frame it is drawn.
+    std::optional<MenuFacts> menuFacts;
     // The folder being scanned again, and its scan, which publishes only at
     // its end.
     std::optional<ShownEntry> rescanning;
@@ -99,8 +106,8 @@ struct ItemActions {
 // item is no longer what was shown, a report says so instead.
 void askToRemove(ItemActions& actions, const ShownEntry& entry, Removal removal);
 
-// Where the item would go in the trash, or why it cannot.
-TrashPlace trashPlaceOf(const ItemActions& actions, const ShownEntry& entry);
+// What a menu offers for the item as it is now.
+MenuFacts lookForMenu(const ItemActions& actions, const ShownEntry& entry);
 
 // Starts the confirmed removal on the worker.
 void confirmRemoval(ItemActions& actions);

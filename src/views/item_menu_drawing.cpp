@@ -28,12 +28,11 @@ void disabledTooltip(const char* why) {
     }
 }
 
-const TrashPlace& menuTrashOf(ItemActions& actions, const ShownEntry& entry) {
-    if (actions.menuItemPath != entry.path) {
-        actions.menuItemPath = entry.path;
-        actions.menuTrash = trashPlaceOf(actions, entry);
+const MenuFacts& menuFactsOf(ItemActions& actions, const ShownEntry& entry) {
+    if (!actions.menuFacts || actions.menuFacts->path != entry.path) {
+        actions.menuFacts = lookForMenu(actions, entry);
     }
-    return actions.menuTrash;
+    return *actions.menuFacts;
 }
 
 // Opens the popup `id` on the frame `wanted` turns true, and says whether it
@@ -177,15 +176,18 @@ void drawItemMenu(const ShownEntry& entry, ItemActions& actions, bool scanning,
     disabledTooltip(copyable ? nullptr : "This path is not UTF-8 text, so it cannot be copied as it is");
 
     const char* waiting = whyWaiting(actions, entry, scanning);
-    const TrashPlace trash = waiting == nullptr ? menuTrashOf(actions, entry) : TrashPlace{};
-    if (ImGui::MenuItem(moveToTrashText(), nullptr, false, waiting == nullptr && trash.available)) {
+    const MenuFacts facts = waiting == nullptr ? menuFactsOf(actions, entry) : MenuFacts{};
+    const char* refused = waiting != nullptr       ? waiting
+                          : !facts.refused.empty() ? facts.refused.c_str()
+                                                   : nullptr;
+    if (ImGui::MenuItem(moveToTrashText(), nullptr, false, refused == nullptr && facts.trash.available)) {
         askToRemove(actions, entry, Removal::ToTrash);
     }
-    disabledTooltip(waiting != nullptr ? waiting : trash.available ? nullptr : trash.why.c_str());
-    if (ImGui::MenuItem("Delete Permanently…", nullptr, false, waiting == nullptr)) {
+    disabledTooltip(refused != nullptr ? refused : facts.trash.available ? nullptr : facts.trash.why.c_str());
+    if (ImGui::MenuItem("Delete Permanently…", nullptr, false, refused == nullptr)) {
         askToRemove(actions, entry, Removal::Permanently);
     }
-    disabledTooltip(waiting);
+    disabledTooltip(refused);
     if (folder) {
         if (ImGui::MenuItem("Rescan This Folder", nullptr, false, waiting == nullptr)) {
             rescanFolder(actions, entry);

@@ -181,15 +181,22 @@ TEST_F(ItemActionsTest, AFileReplacedByALinkAfterTheConfirmationOpenedIsLeftAlon
     EXPECT_NE(drawn(ui, "Close"), nullptr);
 }
 
-TEST_F(ItemActionsTest, AProtectedFolderIsNotDeleted) {
+TEST_F(ItemActionsTest, AProtectedFolderIsNeitherOfferedNorDeletedByKey) {
     openRowMenu("system");
     ui.clickItem(app, "Delete Permanently…");
+    ui.clickItem(app, moveToTrashText());
     ui.frame(app);
-    ui.clickItem(app, "Delete Permanently");
-    finishItemWork();
+    EXPECT_FALSE(app.items.confirming.has_value()) << "the menu offers no removal of a protected folder";
+    ui.pressKeys(app, ImGuiKey_Escape);
+
+    ui.click(app, drawn(ui, "system", "/##tree_")->center());
+    ui.pressKeys(app, ImGuiKey_Delete);
+    ui.frame(app);
+    EXPECT_FALSE(app.items.confirming.has_value());
+    ASSERT_TRUE(app.items.report.has_value()) << "the key says why nothing happens";
+    EXPECT_NE(app.items.report->text.find(tree.pathOf("system")), std::string::npos)
+        << app.items.report->text;
     EXPECT_TRUE(fs::exists(tree.pathOf("system/tool")));
-    ASSERT_TRUE(app.items.report.has_value());
-    EXPECT_NE(drawn(ui, "system", "/##tree_"), nullptr);
 }
 
 TEST_F(ItemActionsTest, RescanThisFolderTakesInWhatChangedAndKeepsTheSelection) {

@@ -611,6 +611,7 @@ TEST(ItemRemovalTest, ProtectedFoldersAndFilesInSystemFoldersAreRefusedByTheClea
     };
     for (const Case& c : cases) {
         const ShownItem item = shown(c.path, c.type);
+        EXPECT_EQ(whyProtected(item, fixture.places), c.why) << "what the menu says first";
         const RemovalOutcome deleted = deletePermanently(item, fixture.places, {}, {});
         EXPECT_EQ(deleted.refused, "Not deleted: " + c.why) << c.path;
         const RemovalOutcome trashed = fixture.trashIt(item);
@@ -639,6 +640,7 @@ TEST(ItemRemovalTest, WhatLiesInAHomeOrATemporaryFolderMayGo) {
     };
     for (const Case& c : cases) {
         const ShownItem item = shown(c.path, c.type);
+        EXPECT_EQ(whyProtected(item, fixture.places), "") << c.path;
         const RemovalOutcome outcome =
             c.trash ? fixture.trashIt(item) : deletePermanently(item, fixture.places, {}, {});
         EXPECT_TRUE(outcome.gone) << c.path << ": " << outcome.refused;

@@ -671,6 +671,11 @@ ItemLookup lookAtItem(const std::string& path, ItemType expected) {
             .why = {}};
 }
 
+std::string whyProtected(const ShownItem& item, const ProtectedPlaces& places) {
+    const Checked checked = reachShown(item, "");
+    return checked.refused.empty() ? protection(checked.reached, item, places, "") : checked.refused;
+}
+
 TrashPlace trashFor(const ShownItem& item, const EnvironmentLookup& getEnvironment) {
     const Checked checked = reachShown(item, "");
     if (!checked.refused.empty()) {
