@@ -246,7 +246,7 @@ void addKnownFolders(ProtectedPlaces& places) {
 // Every profile in the folders that hold the users' profiles, at their
 // usual places and where the system keeps them.
 void addProfilesListed(ProtectedPlaces& places, const EnvironmentLookup& getEnvironment) {
-    std::vector<std::string> folders = usersFolders(getEnvironment);
+    std::vector<std::string> folders = usersFolders(getEnvironment, systemFolders());
     if (const auto path = knownFolderPath(FOLDERID_UserProfiles)) {
         folders.push_back(*path);
     }
@@ -469,18 +469,11 @@ void walkLocation(Walk& walk, FolderListing top, std::wstring path) {
 } // namespace
 
 JunkFolderPaths junkFolderPaths(const EnvironmentLookup& getEnvironment) {
-    const char* windir = getEnvironment("WINDIR");
-    const char* temp = getEnvironment("TEMP");
-    windir = isAbsolutePath(windir) ? windir : nullptr;
-    temp = isAbsolutePath(temp) ? temp : nullptr;
-    return {.windowsTemp = std::string(windir != nullptr ? windir : "C:\\Windows") + "\\Temp",
-            .userTemp = temp != nullptr ? temp : "C:\\Temp",
-            .prefetch = "C:\\Windows\\Prefetch",
-            .updateDownloads = "C:\\Windows\\SoftwareDistribution\\Download"};
+    return junkFolderPathsFor(getEnvironment, systemFolders());
 }
 
 ProtectedPlaces protectedPlaces(const EnvironmentLookup& getEnvironment) {
-    ProtectedPlaces places = environmentPlaces(getEnvironment);
+    ProtectedPlaces places = environmentPlaces(getEnvironment, systemFolders());
     addLogicalDrives(places);
     addKnownFolders(places);
     addProfilesListed(places, getEnvironment);
