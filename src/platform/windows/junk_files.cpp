@@ -272,10 +272,10 @@ enum class Pass { Measure, Delete };
 // none of them can be renamed or replaced by a link meanwhile.
 struct Level {
     FolderListing listing;
-    std::wstring path;        // extended, with a trailing separator
-    std::uint64_t fileId = 0; // as listed in the folder above; unused for the location's folder
-    bool recent = false;      // judged on its times from before it was entered
-    bool allGone = true;      // every entry visited so far went, or would go
+    std::wstring path;   // extended, with a trailing separator
+    FileId fileId = {};  // as listed in the folder above; unused for the location's folder
+    bool recent = false; // judged on its times from before it was entered
+    bool allGone = true; // every entry visited so far went, or would go
 };
 
 struct Walk {
@@ -286,7 +286,7 @@ struct Walk {
     std::uint64_t volume = 0; // the location's volume serial number
     // The files whose space is counted, by file id: a file with several
     // names in the location is counted once.
-    std::unordered_set<std::uint64_t> counted = {};
+    std::unordered_set<FileIdentity, FileIdentityHash> counted = {};
     std::vector<Level> levels = {};
     bool complete = true; // the location's listing ran to its end and the walk was not cut short
 };
@@ -347,7 +347,10 @@ void visitFile(Walk& walk, Level& level, const ListedEntry& entry) {
             return;
         }
     }
-    if (!entry.attributes.directory && (entry.fileId == 0 || walk.counted.insert(entry.fileId).second)) {
+    if (!entry.attributes.directory &&
+        (!entry.fileId.known() ||
+         walk.counted.insert({.device = 0, .inode = entry.fileId.low, .inodeHigh = entry.fileId.high})
+             .second)) {
         walk.contents.bytes += entry.allocated;
     }
 }
@@ -371,7 +374,7 @@ std::optional<Level> enterFolder(Walk& walk, const std::wstring& path, const Lis
         return std::nullopt;
     }
     const auto& identity = level.listing.identity();
-    if (!identity || (entry.fileId != 0 && identity->inode != entry.fileId)) {
+    if (!identity || (entry.fileId.known() && fileIdOf(*identity) != entry.fileId)) {
         ++kept.unreadable;
         return std::nullopt;
     }
@@ -421,7 +424,7 @@ void concludeFolder(Walk& walk, Level finished) {
         return;
     }
     const auto identity = identityOfOpen(folder.get());
-    if (!identity || (finished.fileId != 0 && identity->inode != finished.fileId)) {
+    if (!identity || (finished.fileId.known() && fileIdOf(*identity) != finished.fileId)) {
         ++kept.unreadable; // something else took its place
         parent.allGone = false;
         return;
