@@ -40,6 +40,30 @@ TEST(FolderListingTest, OnlyAnUnknownWayOfListingMovesToTheNextMethod) {
     }
 }
 
+TEST(FolderListingTest, OnlyAVolumeOfTheFatFamilyThatSaysSoRulesHardLinksOut) {
+    struct Case {
+        const wchar_t* fileSystem;
+        unsigned long flags;
+        bool links;
+    };
+    const Case cases[] = {
+        {L"NTFS", FILE_SUPPORTS_HARD_LINKS | FILE_CASE_PRESERVED_NAMES, true},
+        {L"ReFS", FILE_SUPPORTS_HARD_LINKS, true},
+        {L"NTFS", FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK, true}, // as Wine reports its drives
+        {L"FAT32", 0, false},
+        {L"fat", FILE_CASE_PRESERVED_NAMES, false},
+        {L"FAT16", 0, false},
+        {L"exFAT", FILE_UNICODE_ON_DISK, false},
+        {L"exFAT", FILE_SUPPORTS_HARD_LINKS, true}, // what the volume says wins
+        {L"vboxsf", 0, true},
+        {L"", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(volumeMayHaveHardLinks(c.fileSystem, c.flags), c.links)
+            << toUtf8(c.fileSystem) << " " << c.flags;
+    }
+}
+
 struct Seen {
     bool directory = false;
     std::uint64_t size = 0;

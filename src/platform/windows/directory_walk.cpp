@@ -48,6 +48,9 @@ struct OpenFolder::Handle {
     std::wstring path; // extended, ending in a backslash
     FolderListing listing;
     bool unreadable = false;
+    // Whether the walk's volume can give a file several names; a walk stays
+    // on its root's volume, so the root asks and the folders below inherit.
+    bool linksPossible = true;
     // Names whose UTF-8 form does not give them back, in listing order.
     mutable std::mutex lossyMutex;
     mutable std::map<std::string, std::deque<std::wstring>> lossyNames;
@@ -70,6 +73,7 @@ OpenFolder OpenFolder::openRoot(const std::string& path) {
                                          ListingMethod::ExtendedIds);
     // A root that does not exist is unreadable, as anywhere else.
     root->unreadable = !root->listing.opened();
+    root->linksPossible = volumeMayHaveHardLinks(root->path);
     return OpenFolder(std::move(root));
 }
 
@@ -85,8 +89,10 @@ OpenFolder OpenFolder::openChild(const std::string& name) const {
             wideName = toWide(name);
         }
     }
-    return OpenFolder(std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay,
-                                               handle->listing.method()));
+    auto child = std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay,
+                                          handle->listing.method());
+    child->linksPossible = handle->linksPossible;
+    return OpenFolder(std::move(child));
 }
 
 bool OpenFolder::isOpen() const {
@@ -121,7 +127,7 @@ bool OpenFolder::list(const std::function<void(FolderEntry&)>& take, const std::
             entry.allocated = listed.allocated;
             // A file lies on its folder's volume; a share may span several of
             // the server's, whose numbers can repeat, so the volume counts.
-            entry.mayHaveOtherNames = listed.fileId.known() && volume;
+            entry.mayHaveOtherNames = handle->linksPossible && listed.fileId.known() && volume;
             entry.identity = {volume ? volume->device : 0, listed.fileId.low, listed.fileId.high};
             break;
         case WalkRole::Folder:

@@ -1,5 +1,6 @@
 #include "platform/windows/folder_listing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <windows.h>
@@ -56,6 +57,34 @@ UniqueHandle openFolder(const std::wstring& path, FolderListing::AtLink atLink, 
         }
     }
     return UniqueHandle(CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+}
+
+bool volumeMayHaveHardLinks(std::wstring_view fileSystem, unsigned long flags) {
+    if ((flags & FILE_SUPPORTS_HARD_LINKS) != 0) {
+        return true;
+    }
+    for (const std::wstring_view linkless : {L"FAT", L"FAT12", L"FAT16", L"FAT32", L"exFAT"}) {
+        if (CompareStringOrdinal(fileSystem.data(), static_cast<int>(fileSystem.size()), linkless.data(),
+                                 static_cast<int>(linkless.size()), TRUE) == CSTR_EQUAL) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool volumeMayHaveHardLinks(const std::wstring& path) {
+    std::wstring volume(std::max<std::size_t>(path.size() + 2, MAX_PATH + 1), L'\0');
+    if (GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size())) == 0) {
+        return true;
+    }
+    volume.resize(volume.find(L'\0'));
+    DWORD flags = 0;
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (GetVolumeInformationW(volume.c_str(), nullptr, 0, nullptr, nullptr, &flags, fileSystem,
+                              MAX_PATH + 1) == 0) {
+        return true;
+    }
+    return volumeMayHaveHardLinks(fileSystem, flags);
 }
 
 std::optional<ListingMethod> methodAfterRefusal(ListingMethod method, unsigned long error) {

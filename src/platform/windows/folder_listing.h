@@ -62,6 +62,18 @@ enum class ListingMethod {
 // (access denied, a network gone), which no other method would read either.
 std::optional<ListingMethod> methodAfterRefusal(ListingMethod method, unsigned long error);
 
+// Whether files on a volume of the file system `fileSystem` (as
+// GetVolumeInformationW names it), whose flags are `flags`, may have more
+// than one name. The listings give no link counts, and asking each file for
+// its own costs an open per file, tens of times what listing it costs; so
+// the volume rules links out where it can: only the FAT family and exFAT,
+// which have no hard links, and say so. Other file systems without the flag
+// may still make links (Wine's drives report none and make them).
+bool volumeMayHaveHardLinks(std::wstring_view fileSystem, unsigned long flags);
+
+// The same, asked of the volume that holds `path`; true when it cannot be told.
+bool volumeMayHaveHardLinks(const std::wstring& path);
+
 // The listing of one folder, read in large batches as the caller goes
 // through it, so a large folder is never held whole: by the first method of
 // ListingMethod that the folder's file system answers, from `first` on. The
