@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,7 +39,7 @@ constexpr int pollsPerProgressLine = 20;
 // The folder can be listed: it exists, is a folder and may be read.
 bool checkReadableFolder(const std::string& path) {
     if (const auto error = folderListingError(path)) {
-        std::fprintf(stderr, "quarvel-scan: cannot scan '%s': %s\n", printable(path).c_str(), error->c_str());
+        writeStandardError("quarvel-scan: cannot scan '" + printable(path) + "': " + *error + "\n");
         return false;
     }
     return true;
@@ -51,11 +50,11 @@ bool checkReadableFolder(const std::string& path) {
 // that a result that never arrived is not taken for one that did.
 bool writeOutput(std::string_view text) {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    if (writeStandardOutput(text)) {
         return true;
     }
-    std::fprintf(stderr, "quarvel-scan: cannot write to standard output: %s\n",
-                 errno != 0 ? std::strerror(errno) : "write failed");
+    writeStandardError(std::string("quarvel-scan: cannot write to standard output: ") +
+                       (errno != 0 ? std::strerror(errno) : "write failed") + "\n");
     return false;
 }
 
@@ -68,13 +67,11 @@ void showProgress(ScanState& state, std::uint64_t usedBytes) {
     const ScanProgress progress = state.progress();
     const std::string line = progressLine(progress.filesScanned, progress.bytesScanned, usedBytes,
                                           progress.statusText, standardErrorColumns());
-    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
-    std::fflush(stderr);
+    writeStandardError("\r" + line + "\x1b[K");
 }
 
 void clearProgress() {
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
+    writeStandardError("\r\x1b[K");
 }
 
 // Waits for the scan to end; Ctrl-C stops it through stopScan.
@@ -97,8 +94,7 @@ int main(int argc, char** argv) {
     const ScanCommandOptions options =
         parseScanCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
-        std::fprintf(stderr, "quarvel-scan: %s\n%.*s", options.error.c_str(),
-                     static_cast<int>(scanCommandUsage.size()), scanCommandUsage.data());
+        writeStandardError("quarvel-scan: " + options.error + "\n" + std::string(scanCommandUsage));
         return 2;
     }
     if (options.help) {
@@ -122,7 +118,7 @@ int main(int argc, char** argv) {
 
     const ScanSnapshot snapshot = takeSnapshot(state, rootPath);
     if (!snapshot.root) {
-        std::fprintf(stderr, "quarvel-scan: %s\n", snapshot.status.c_str());
+        writeStandardError("quarvel-scan: " + snapshot.status + "\n");
         return 1;
     }
     const std::string output = options.json ? scanReportJson(snapshot, options.depth)

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The root of the drive the program looks at: "C:\" on Windows, "/" on Linux.
+// The root of the drive the program looks at: on Windows that of the drive
+// Windows is installed on ("C:\" or "D:\" alike), on Linux "/".
 std::string systemDrivePath();
 
 // The space of the volume holding `path`, or nothing when the query fails.

@@ -2,7 +2,9 @@
 #include "app/command_line.h"
 #include "platform/volume.h"
 
+#include <cwctype>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace {
 
@@ -22,6 +24,15 @@ TEST(ScanRootTest, AFolderThatCanBeListedIsScannedElseTheSystemDriveWithANotice)
     const ScanRootChoice closed = chooseScanRoot("C:\\Secret", refused);
     EXPECT_EQ(closed.path, systemDrivePath());
     EXPECT_EQ(closed.notice, "cannot open 'C:\\Secret': Access is denied.");
+}
+
+TEST(ScanRootTest, TheSystemDriveIsWhereTheSystemsWindowsFolderIs) {
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 2u);
+    const std::string drive = systemDrivePath();
+    ASSERT_EQ(drive.size(), 3u) << drive;
+    EXPECT_EQ(static_cast<wint_t>(drive[0]), std::towupper(windows[0]));
+    EXPECT_EQ(drive.substr(1), ":\\");
 }
 
 } // namespace

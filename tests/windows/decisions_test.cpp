@@ -3,7 +3,9 @@
 #include "platform/windows/junk_rules.h"
 #include "platform/windows/reparse_rules.h"
 #include "platform/windows/shell_request.h"
+#include "platform/windows/system_folders.h"
 #include "platform/windows/wide_text.h"
+#include "views/overview_figures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,30 +115,81 @@ bool listed(const std::vector<std::string>& folders, const std::string& path) {
     return std::find(folders.begin(), folders.end(), path) != folders.end();
 }
 
-TEST(EnvironmentPlacesTest, TheSystemFoldersAndProfileWhereTheEnvironmentPutsThemAndAtTheirUsualPlaces) {
-    const std::map<std::string, std::string> environment = {
-        {"WINDIR", "D:\\WINNT"},          {"SystemRoot", "D:\\WINNT"},   {"USERPROFILE", "D:\\Users\\Zoë"},
-        {"ProgramFiles", "D:\\Programs"}, {"ProgramData", "D:\\Shared"}, {"SystemDrive", "D:"},
-        {"TEMP", "D:\\Users\\Zoë\\Temp"}, {"LOCALAPPDATA", "E:\\Local"}};
-    const ProtectedPlaces places = environmentPlaces([&](const char* name) -> const char* {
+EnvironmentLookup lookupIn(const std::map<std::string, std::string>& environment) {
+    return [&environment](const char* name) -> const char* {
         const auto it = environment.find(name);
         return it != environment.end() ? it->second.c_str() : nullptr;
-    });
+    };
+}
+
+const SystemFolders windowsOnD{.drive = "D:", .windows = "D:\\WINNT"};
+
+TEST(SystemFoldersTest, TheDriveIsTheWindowsFoldersThenSystemDrivesThenC) {
+    struct Case {
+        std::wstring_view windowsDirectory;
+        const char* systemDrive;
+        SystemFolders folders;
+    };
+    const Case cases[] = {
+        {L"D:\\Windows", "D:", {"D:", "D:\\Windows"}},
+        {L"d:\\winnt\\", nullptr, {"D:", "d:\\winnt"}},
+        {L"E:\\Windows", "D:", {"E:", "E:\\Windows"}}, // the system's folder over a changed variable
+        {L"", "d:", {"D:", "D:\\Windows"}},            // the call failed
+        {L"Windows", "F:", {"F:", "F:\\Windows"}},     // nothing relative
+        {L"\\\\server\\Windows", "G:", {"G:", "\\\\server\\Windows"}},
+        {L"", "D", {"C:", "C:\\Windows"}},
+        {L"", "1:", {"C:", "C:\\Windows"}},
+        {L"", nullptr, {"C:", "C:\\Windows"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(systemFoldersFrom(c.windowsDirectory, c.systemDrive), c.folders)
+            << toUtf8(c.windowsDirectory) << " " << (c.systemDrive != nullptr ? c.systemDrive : "(unset)");
+    }
+}
+
+TEST(SystemFoldersTest, TheScanButtonNamesTheSystemsDrive) {
+    EXPECT_EQ(scanButtonLabel("D:\\", "D:\\"), "Scan D:\\ Drive");
+    EXPECT_EQ(scanButtonLabel("C:\\", "D:\\"), "Scan C:\\") << "another drive is a folder like any";
+}
+
+TEST(JunkFolderPathsTest, TheLocationsFollowTheSystemsWindowsFolderAndDrive) {
+    const std::map<std::string, std::string> unset;
+    const JunkFolderPaths usual = junkFolderPathsFor(lookupIn(unset), windowsOnD);
+    EXPECT_EQ(usual.windowsTemp, "D:\\WINNT\\Temp");
+    EXPECT_EQ(usual.userTemp, "D:\\Temp");
+    EXPECT_EQ(usual.prefetch, "D:\\WINNT\\Prefetch");
+    EXPECT_EQ(usual.updateDownloads, "D:\\WINNT\\SoftwareDistribution\\Download");
+
+    const std::map<std::string, std::string> set = {
+        {"WINDIR", "E:\\Win"}, {"TEMP", "Temp"}, {"TMP", "D:\\Users\\Zoë\\Tmp"}};
+    const JunkFolderPaths named = junkFolderPathsFor(lookupIn(set), windowsOnD);
+    EXPECT_EQ(named.windowsTemp, "E:\\Win\\Temp");
+    EXPECT_EQ(named.userTemp, "D:\\Users\\Zoë\\Tmp") << "a relative TEMP counts as unset";
+    EXPECT_EQ(named.prefetch, "E:\\Win\\Prefetch");
+    EXPECT_EQ(named.updateDownloads, "E:\\Win\\SoftwareDistribution\\Download");
+}
+
+TEST(EnvironmentPlacesTest, TheSystemFoldersAndProfileWhereTheEnvironmentPutsThemAndAtTheirUsualPlaces) {
+    const std::map<std::string, std::string> environment = {
+        {"WINDIR", "E:\\WINNT"},          {"SystemRoot", "E:\\WINNT"},   {"USERPROFILE", "D:\\Users\\Zoë"},
+        {"ProgramFiles", "D:\\Programs"}, {"ProgramData", "D:\\Shared"}, {"SystemDrive", "E:"},
+        {"TEMP", "D:\\Users\\Zoë\\Temp"}, {"LOCALAPPDATA", "E:\\Local"}};
+    const ProtectedPlaces places = environmentPlaces(lookupIn(environment), windowsOnD);
     for (const char* tree :
-         {"C:\\Windows", "D:\\Windows", "D:\\WINNT", "C:\\Program Files", "C:\\Program Files (x86)",
-          "C:\\ProgramData", "D:\\Program Files", "D:\\Programs", "D:\\Shared"}) {
+         {"D:\\WINNT", "D:\\Windows", "E:\\Windows", "E:\\WINNT", "D:\\Program Files",
+          "D:\\Program Files (x86)", "D:\\ProgramData", "E:\\Program Files", "D:\\Programs", "D:\\Shared"}) {
         EXPECT_TRUE(listed(places.trees, tree, ProtectedKind::System)) << tree;
     }
     for (const char* allowed :
-         {"C:\\Windows\\Temp", "C:\\Windows\\Prefetch", "C:\\Windows\\SoftwareDistribution\\Download",
-          "D:\\WINNT\\Temp", "D:\\WINNT\\Prefetch", "D:\\WINNT\\SoftwareDistribution\\Download"}) {
+         {"D:\\WINNT\\Temp", "D:\\WINNT\\Prefetch", "D:\\WINNT\\SoftwareDistribution\\Download",
+          "E:\\WINNT\\Temp", "E:\\WINNT\\Prefetch", "E:\\WINNT\\SoftwareDistribution\\Download"}) {
         EXPECT_TRUE(listed(places.allowed, allowed)) << allowed;
     }
     const std::pair<const char*, ProtectedKind> held[] = {
-        {"C:\\", ProtectedKind::DriveRoot},
         {"D:\\", ProtectedKind::DriveRoot},
-        {"C:\\Users", ProtectedKind::Home},
+        {"E:\\", ProtectedKind::DriveRoot},
         {"D:\\Users", ProtectedKind::Home},
+        {"E:\\Users", ProtectedKind::Home},
         {"D:\\Users\\Zoë", ProtectedKind::Home},
         {"D:\\Users\\Zoë\\Desktop", ProtectedKind::UserFolder},
         {"D:\\Users\\Zoë\\Documents", ProtectedKind::UserFolder},
@@ -153,21 +206,23 @@ TEST(EnvironmentPlacesTest, TheSystemFoldersAndProfileWhereTheEnvironmentPutsThe
     for (const auto* folders : {&places.trees, &places.held}) {
         EXPECT_FALSE(listed(*folders, "D:")) << "a drive without its root";
         EXPECT_FALSE(listed(*folders, "D:\\Users\\Zoë\\Temp"));
+        for (const char* elsewhere : {"C:\\", "C:\\Windows", "C:\\Users", "C:\\Program Files"}) {
+            EXPECT_FALSE(listed(*folders, elsewhere)) << elsewhere << ": Windows is not on C:";
+        }
     }
 }
 
-TEST(EnvironmentPlacesTest, UnsetEmptyOrRelativeVariablesLeaveTheUsualPlacesOnly) {
+TEST(EnvironmentPlacesTest, UnsetEmptyOrRelativeVariablesLeaveTheSystemDrivesUsualPlacesOnly) {
     const std::map<std::string, std::string> environment = {
-        {"USERPROFILE", ""}, {"WINDIR", "Windows"}, {"ProgramFiles", "C:Programs"}, {"SystemDrive", "D"}};
-    const ProtectedPlaces places = environmentPlaces([&](const char* name) -> const char* {
-        const auto it = environment.find(name);
-        return it != environment.end() ? it->second.c_str() : nullptr;
-    });
+        {"USERPROFILE", ""}, {"WINDIR", "Windows"}, {"ProgramFiles", "C:Programs"}, {"SystemDrive", "E"}};
+    const ProtectedPlaces places =
+        environmentPlaces(lookupIn(environment), SystemFolders{.drive = "D:", .windows = "D:\\Windows"});
     EXPECT_EQ(places.trees.size(), 4u);
     EXPECT_EQ(places.allowed.size(), 3u);
     EXPECT_EQ(places.held.size(), 2u);
-    EXPECT_TRUE(listed(places.held, "C:\\", ProtectedKind::DriveRoot));
-    EXPECT_TRUE(listed(places.held, "C:\\Users", ProtectedKind::Home));
+    EXPECT_TRUE(listed(places.trees, "D:\\Windows", ProtectedKind::System));
+    EXPECT_TRUE(listed(places.held, "D:\\", ProtectedKind::DriveRoot));
+    EXPECT_TRUE(listed(places.held, "D:\\Users", ProtectedKind::Home));
 }
 
 TEST(UsedLatelyTest, AnyOfTheFourTimesWithinADayOrInTheFutureCounts) {

@@ -1,7 +1,16 @@
 #include "platform/terminal.h"
 
+#include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+
+bool writeAll(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
+} // namespace
 
 bool standardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
@@ -13,4 +22,12 @@ int standardErrorColumns() {
         return size.ws_col;
     }
     return 80;
+}
+
+bool writeStandardOutput(std::string_view text) {
+    return writeAll(stdout, text);
+}
+
+bool writeStandardError(std::string_view text) {
+    return writeAll(stderr, text);
 }

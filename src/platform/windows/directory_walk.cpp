@@ -36,21 +36,28 @@ bool vanished(unsigned long error) {
 
 } // namespace
 
-// A folder is read whole when it is opened (FileIdBothDirectoryInfo, with
-// sizes, attributes, reparse tags and file ids), by its extended path, so
-// depth is not limited by MAX_PATH. Names come out as UTF-8; one that is not
-// valid UTF-16 shows U+FFFD, and its folder is still opened by the name the
-// listing gave.
+// A folder is read in batches as it is listed (FileIdExtdDirectoryInfo or
+// FileIdBothDirectoryInfo, with sizes, attributes, reparse tags and file ids;
+// FindFirstFileExW where the file system knows neither), by its extended
+// path, so depth is not limited by MAX_PATH. A folder starts with the method
+// its parent ended up with, so a volume that refuses a method refuses it
+// once per walk, not once per folder. Names come out as UTF-8; one that is
+// not valid UTF-16 shows U+FFFD, and its folder is still opened by the name
+// the listing gave.
 struct OpenFolder::Handle {
     std::wstring path; // extended, ending in a backslash
     FolderListing listing;
     bool unreadable = false;
+    // Whether the walk's volume can give a file several names; a walk stays
+    // on its root's volume, so the root asks and the folders below inherit.
+    bool linksPossible = true;
     // Names whose UTF-8 form does not give them back, in listing order.
     mutable std::mutex lossyMutex;
     mutable std::map<std::string, std::deque<std::wstring>> lossyNames;
 
-    Handle(std::wstring folderPath, FolderListing::AtLink atLink)
-        : path(withSeparator(std::move(folderPath))), listing(path, atLink) {
+    Handle(std::wstring folderPath, FolderListing::AtLink atLink, ListingMethod first)
+        : path(withSeparator(std::move(folderPath))),
+          listing(path, atLink, FolderListing::Keep::Closed, FolderListing::AccessTime::Moves, first) {
         unreadable = !listing.opened() && !vanished(listing.openError());
     }
 };
@@ -62,9 +69,11 @@ OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
 OpenFolder::OpenFolder(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
 
 OpenFolder OpenFolder::openRoot(const std::string& path) {
-    auto root = std::make_unique<Handle>(extendedPath(path), FolderListing::AtLink::Follow);
+    auto root = std::make_unique<Handle>(extendedPath(path), FolderListing::AtLink::Follow,
+                                         ListingMethod::ExtendedIds);
     // A root that does not exist is unreadable, as anywhere else.
     root->unreadable = !root->listing.opened();
+    root->linksPossible = volumeMayHaveHardLinks(root->path);
     return OpenFolder(std::move(root));
 }
 
@@ -80,7 +89,10 @@ OpenFolder OpenFolder::openChild(const std::string& name) const {
             wideName = toWide(name);
         }
     }
-    return OpenFolder(std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay));
+    auto child = std::make_unique<Handle>(handle->path + wideName, FolderListing::AtLink::Stay,
+                                          handle->listing.method());
+    child->linksPossible = handle->linksPossible;
+    return OpenFolder(std::move(child));
 }
 
 bool OpenFolder::isOpen() const {
@@ -98,6 +110,7 @@ bool OpenFolder::onOtherMount() const {
 }
 
 bool OpenFolder::list(const std::function<void(FolderEntry&)>& take, const std::stop_token& stop) const {
+    const std::optional<FileIdentity>& volume = handle->listing.identity();
     ListedEntry listed;
     while (!stop.stop_requested() && handle->listing.next(listed)) {
         FolderEntry entry;
@@ -112,10 +125,10 @@ bool OpenFolder::list(const std::function<void(FolderEntry&)>& take, const std::
             entry.kind = EntryKind::File;
             entry.size = listed.size;
             entry.allocated = listed.allocated;
-            // A walk stays on one volume, so the id alone tells files apart;
-            // 0 means the file system gave none.
-            entry.mayHaveOtherNames = listed.fileId != 0;
-            entry.identity = {0, listed.fileId};
+            // A file lies on its folder's volume; a share may span several of
+            // the server's, whose numbers can repeat, so the volume counts.
+            entry.mayHaveOtherNames = handle->linksPossible && listed.fileId.known() && volume;
+            entry.identity = {volume ? volume->device : 0, listed.fileId.low, listed.fileId.high};
             break;
         case WalkRole::Folder:
         case WalkRole::FolderNotEntered:

@@ -248,7 +248,7 @@ void addKnownFolders(ProtectedPlaces& places) {
 // Every profile in the folders that hold the users' profiles, at their
 // usual places and where the system keeps them.
 void addProfilesListed(ProtectedPlaces& places, const EnvironmentLookup& getEnvironment) {
-    std::vector<std::string> folders = usersFolders(getEnvironment);
+    std::vector<std::string> folders = usersFolders(getEnvironment, systemFolders());
     if (const auto path = knownFolderPath(FOLDERID_UserProfiles)) {
         folders.push_back(*path);
     }
@@ -274,10 +274,10 @@ enum class Pass { Measure, Delete };
 // none of them can be renamed or replaced by a link meanwhile.
 struct Level {
     FolderListing listing;
-    std::wstring path;        // extended, with a trailing separator
-    std::uint64_t fileId = 0; // as listed in the folder above; unused for the location's folder
-    bool recent = false;      // judged on its times from before it was entered
-    bool allGone = true;      // every entry visited so far went, or would go
+    std::wstring path;   // extended, with a trailing separator
+    FileId fileId = {};  // as listed in the folder above; unused for the location's folder
+    bool recent = false; // judged on its times from before it was entered
+    bool allGone = true; // every entry visited so far went, or would go
 };
 
 struct Walk {
@@ -288,7 +288,7 @@ struct Walk {
     std::uint64_t volume = 0; // the location's volume serial number
     // The files whose space is counted, by file id: a file with several
     // names in the location is counted once.
-    std::unordered_set<std::uint64_t> counted = {};
+    std::unordered_set<FileIdentity, FileIdentityHash> counted = {};
     std::vector<Level> levels = {};
     bool complete = true; // the location's listing ran to its end and the walk was not cut short
 };
@@ -349,7 +349,10 @@ void visitFile(Walk& walk, Level& level, const ListedEntry& entry) {
             return;
         }
     }
-    if (!entry.attributes.directory && (entry.fileId == 0 || walk.counted.insert(entry.fileId).second)) {
+    if (!entry.attributes.directory &&
+        (!entry.fileId.known() ||
+         walk.counted.insert({.device = 0, .inode = entry.fileId.low, .inodeHigh = entry.fileId.high})
+             .second)) {
         walk.contents.bytes += entry.allocated;
     }
 }
@@ -373,7 +376,7 @@ std::optional<Level> enterFolder(Walk& walk, const std::wstring& path, const Lis
         return std::nullopt;
     }
     const auto& identity = level.listing.identity();
-    if (!identity || (entry.fileId != 0 && identity->inode != entry.fileId)) {
+    if (!identity || (entry.fileId.known() && fileIdOf(*identity) != entry.fileId)) {
         ++kept.unreadable;
         return std::nullopt;
     }
@@ -423,7 +426,7 @@ void concludeFolder(Walk& walk, Level finished) {
         return;
     }
     const auto identity = identityOfOpen(folder.get());
-    if (!identity || (finished.fileId != 0 && identity->inode != finished.fileId)) {
+    if (!identity || (finished.fileId.known() && fileIdOf(*identity) != finished.fileId)) {
         ++kept.unreadable; // something else took its place
         parent.allGone = false;
         return;
@@ -471,18 +474,11 @@ void walkLocation(Walk& walk, FolderListing top, std::wstring path) {
 } // namespace
 
 JunkFolderPaths junkFolderPaths(const EnvironmentLookup& getEnvironment) {
-    const char* windir = getEnvironment("WINDIR");
-    const char* temp = getEnvironment("TEMP");
-    windir = isAbsolutePath(windir) ? windir : nullptr;
-    temp = isAbsolutePath(temp) ? temp : nullptr;
-    return {.windowsTemp = std::string(windir != nullptr ? windir : "C:\\Windows") + "\\Temp",
-            .userTemp = temp != nullptr ? temp : "C:\\Temp",
-            .prefetch = "C:\\Windows\\Prefetch",
-            .updateDownloads = "C:\\Windows\\SoftwareDistribution\\Download"};
+    return junkFolderPathsFor(getEnvironment, systemFolders());
 }
 
 ProtectedPlaces protectedPlaces(const EnvironmentLookup& getEnvironment) {
-    ProtectedPlaces places = environmentPlaces(getEnvironment);
+    ProtectedPlaces places = environmentPlaces(getEnvironment, systemFolders());
     addLogicalDrives(places);
     addKnownFolders(places);
     addProfilesListed(places, getEnvironment);

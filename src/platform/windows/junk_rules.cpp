@@ -39,9 +39,10 @@ const char* absoluteValue(const EnvironmentLookup& getEnvironment, const char* n
     return isAbsolutePath(value) ? value : nullptr;
 }
 
-// The drives whose usual folders are protected: C: and the system drive.
-std::vector<std::string> systemDrives(const EnvironmentLookup& getEnvironment) {
-    std::vector<std::string> drives{"C:"};
+// The drives whose usual folders are protected: the system's, and the one
+// SystemDrive names when it differs.
+std::vector<std::string> systemDrives(const EnvironmentLookup& getEnvironment, const SystemFolders& system) {
+    std::vector<std::string> drives{system.drive};
     const char* drive = getEnvironment("SystemDrive");
     if (drive != nullptr && std::string_view(drive).size() == 2 && drive[1] == ':') {
         std::string letter(drive);
@@ -120,19 +121,32 @@ void addProfile(ProtectedPlaces& places, const std::string& profile) {
     }
 }
 
-std::vector<std::string> usersFolders(const EnvironmentLookup& getEnvironment) {
+std::vector<std::string> usersFolders(const EnvironmentLookup& getEnvironment, const SystemFolders& system) {
     std::vector<std::string> folders;
-    for (const std::string& drive : systemDrives(getEnvironment)) {
+    for (const std::string& drive : systemDrives(getEnvironment, system)) {
         folders.push_back(drive + "\\Users");
     }
     return folders;
 }
 
-ProtectedPlaces environmentPlaces(const EnvironmentLookup& getEnvironment) {
-    ProtectedPlaces places;
-    const std::vector<std::string> drives = systemDrives(getEnvironment);
+JunkFolderPaths junkFolderPathsFor(const EnvironmentLookup& getEnvironment, const SystemFolders& system) {
+    const char* windir = absoluteValue(getEnvironment, "WINDIR");
+    const std::string windows = windir != nullptr ? windir : system.windows;
+    const char* temp = absoluteValue(getEnvironment, "TEMP");
+    if (temp == nullptr) {
+        temp = absoluteValue(getEnvironment, "TMP");
+    }
+    return {.windowsTemp = joined(windows, "Temp"),
+            .userTemp = temp != nullptr ? temp : system.drive + "\\Temp",
+            .prefetch = joined(windows, "Prefetch"),
+            .updateDownloads = joined(windows, "SoftwareDistribution\\Download")};
+}
 
-    std::vector<std::string> windowsFolders;
+ProtectedPlaces environmentPlaces(const EnvironmentLookup& getEnvironment, const SystemFolders& system) {
+    ProtectedPlaces places;
+    const std::vector<std::string> drives = systemDrives(getEnvironment, system);
+
+    std::vector<std::string> windowsFolders{system.windows};
     for (const std::string& drive : drives) {
         windowsFolders.push_back(drive + "\\Windows");
     }
@@ -156,11 +170,11 @@ ProtectedPlaces environmentPlaces(const EnvironmentLookup& getEnvironment) {
         }
     }
 
-    // "C:" alone names the current folder of drive C, not its root.
+    // "D:" alone names the current folder of drive D, not its root.
     for (const std::string& drive : drives) {
         addFolder(places.held, drive + "\\", ProtectedKind::DriveRoot);
     }
-    for (const std::string& folder : usersFolders(getEnvironment)) {
+    for (const std::string& folder : usersFolders(getEnvironment, system)) {
         addFolder(places.held, folder, ProtectedKind::Home);
     }
     std::vector<std::string> profiles;

@@ -2,6 +2,7 @@
 
 #include "platform/junk_files.h"
 #include "platform/windows/folder_listing.h"
+#include "platform/windows/system_folders.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,18 +19,25 @@
 // where the program happened to be started.
 bool isAbsolutePath(const char* value);
 
-// The protected places that the environment names, together with their
-// usual places on drive C: and on the system drive: the Windows folder and
-// the program folders as trees with the Windows folder's temporary and cache
-// folders allowed below them, and as held the system drive's root, the
-// folder of the users' profiles, the user's profile and its user folders.
-// What only the system can tell (every drive, every profile, the known
-// folders where they were moved to) is added by protectedPlaces.
-ProtectedPlaces environmentPlaces(const EnvironmentLookup& getEnvironment);
+// The four locations' folders on a machine whose Windows is at `system`:
+// the Windows folder's temporary, prefetch and update download folders (in
+// WINDIR's folder when it holds an absolute path), and the user's temporary
+// folder from TEMP, then TMP, then the system drive's Temp.
+JunkFolderPaths junkFolderPathsFor(const EnvironmentLookup& getEnvironment, const SystemFolders& system);
 
-// The usual places of the folder of the users' profiles: on drive C: and on
-// the system drive.
-std::vector<std::string> usersFolders(const EnvironmentLookup& getEnvironment);
+// The protected places that the environment names, together with their
+// usual places on the system's drive and on the drive SystemDrive names:
+// the Windows folder and the program folders as trees with the Windows
+// folder's temporary and cache folders allowed below them, and as held the
+// drives' roots, the folder of the users' profiles, the user's profile and
+// its user folders. What only the system can tell (every drive, every
+// profile, the known folders where they were moved to) is added by
+// protectedPlaces.
+ProtectedPlaces environmentPlaces(const EnvironmentLookup& getEnvironment, const SystemFolders& system);
+
+// The usual places of the folder of the users' profiles: on the system's
+// drive and on the drive SystemDrive names.
+std::vector<std::string> usersFolders(const EnvironmentLookup& getEnvironment, const SystemFolders& system);
 
 // Adds a Windows folder as a tree, with its temporary, prefetch and update
 // download folders allowed below it.

@@ -32,3 +32,31 @@ class UniqueHandle {
   private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
+
+// Owns one search of FindFirstFileExW, which FindClose ends, not CloseHandle.
+class UniqueFind {
+  public:
+    UniqueFind() = default;
+    explicit UniqueFind(HANDLE find) : find_(find) {}
+    UniqueFind(UniqueFind&& other) noexcept : find_(std::exchange(other.find_, INVALID_HANDLE_VALUE)) {}
+    UniqueFind& operator=(UniqueFind&& other) noexcept {
+        if (this != &other) {
+            reset();
+            find_ = std::exchange(other.find_, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    ~UniqueFind() { reset(); }
+
+    HANDLE get() const { return find_; }
+    void reset() {
+        if (find_ != INVALID_HANDLE_VALUE) {
+            FindClose(find_);
+            find_ = INVALID_HANDLE_VALUE;
+        }
+    }
+    explicit operator bool() const { return find_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE find_ = INVALID_HANDLE_VALUE;
+};

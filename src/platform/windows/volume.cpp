@@ -1,11 +1,12 @@
 #include "platform/volume.h"
 
+#include "platform/windows/system_folders.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
 
 std::string systemDrivePath() {
-    return "C:\\";
+    return systemFolders().drive + "\\";
 }
 
 std::optional<std::filesystem::space_info> queryVolumeSpace(const std::string& path) {
