@@ -435,7 +435,11 @@ ShellAnswer recycleWithFileOperationW(const std::wstring& path, std::string& fai
     SHFILEOPSTRUCTW operation{};
     operation.wFunc = FO_DELETE;
     operation.pFrom = from.c_str();
-    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    // Where the item cannot be recycled the shell would delete it for good
+    // without a word (Wine does so when its trash folder cannot be made);
+    // the nuke warning makes it ask the user first instead.
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING | FOF_SILENT | FOF_NOERRORUI |
+                       FOF_NOCONFIRMMKDIR;
     const int result = SHFileOperationW(&operation);
     if (result != 0 || operation.fAnyOperationsAborted) {
         failure = result == 0 ? "it was stopped" : reasonOf(static_cast<DWORD>(result));
