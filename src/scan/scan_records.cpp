@@ -64,6 +64,23 @@ std::string FolderNode::path() const {
     return path;
 }
 
+std::shared_ptr<FolderNode> copyOfFolderAlone(const FolderNode& folder, bool withFiles) {
+    auto copy = std::make_shared<FolderNode>();
+    copy->name = folder.name;
+    copy->totalSize = folder.totalSize;
+    copy->allocatedSize = folder.allocatedSize;
+    copy->fileCount = folder.fileCount;
+    copy->categorySize = folder.categorySize;
+    copy->parent = folder.parent;
+    copy->unreadable = folder.unreadable;
+    copy->kind = folder.kind;
+    copy->walking = folder.walking;
+    if (withFiles) {
+        copy->files = folder.files.copy();
+    }
+    return copy;
+}
+
 std::string pathOfFile(const FolderNode& folder, std::string_view name) {
     std::string path = folder.path();
     appendPathComponent(path, name);

@@ -113,16 +113,8 @@ std::optional<std::vector<std::shared_ptr<FolderNode>>> chainTo(const std::share
 }
 
 std::shared_ptr<FolderNode> copyOf(const FolderNode& folder) {
-    auto copy = std::make_shared<FolderNode>();
-    copy->name = folder.name;
-    copy->totalSize = folder.totalSize;
-    copy->allocatedSize = folder.allocatedSize;
-    copy->fileCount = folder.fileCount;
-    copy->categorySize = folder.categorySize;
+    auto copy = copyOfFolderAlone(folder, true);
     copy->children = folder.children;
-    copy->unreadable = folder.unreadable;
-    copy->kind = folder.kind;
-    copy->files = folder.files.copy();
     return copy;
 }
 

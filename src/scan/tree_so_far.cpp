@@ -12,19 +12,7 @@ namespace {
 // The folder's own figures and marks, with room for its children and,
 // where `files` says so, its file records.
 std::shared_ptr<FolderNode> copyOf(const FolderNode& folder, FileRecords files) {
-    auto copy = std::make_shared<FolderNode>();
-    copy->name = folder.name;
-    copy->totalSize = folder.totalSize;
-    copy->allocatedSize = folder.allocatedSize;
-    copy->fileCount = folder.fileCount;
-    copy->categorySize = folder.categorySize;
-    copy->parent = folder.parent;
-    copy->unreadable = folder.unreadable;
-    copy->kind = folder.kind;
-    copy->walking = folder.walking;
-    if (files == FileRecords::Kept) {
-        copy->files = folder.files.copy();
-    }
+    auto copy = copyOfFolderAlone(folder, files == FileRecords::Kept);
     copy->children.reserve(folder.children.size());
     return copy;
 }
