@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::uint64_t progressInterval = 100;
 
+// How soon an idle thread sees a stop asked of the walk. Nothing here waits
+// through a stop callback: in the Windows toolchain's standard library the
+// removal of a callback that another thread is running can wait forever.
+constexpr std::chrono::milliseconds stopCheckInterval{20};
+
 // A folder taken up whose subfolders are not all finished yet. The thread
 // that finishes the last of them finishes the folder and goes on up, so a
 // folder is finished the moment everything below it is, and a stopped walk
@@ -76,9 +81,11 @@ struct FolderWalk::Shared {
                 // each folder shared wakes one waiting thread (more would
                 // find nothing, at a cost in processor time that grows with
                 // the threads), the last thread to go idle wakes them all,
-                // and the wait itself watches `stop`.
-                if (!changed.wait(lock, stop, [this] { return !pending.empty() || busy == 0; }) ||
-                    pending.empty() || stop.stop_requested()) {
+                // and a stop is seen within `stopCheckInterval`.
+                while (pending.empty() && busy != 0 && !stopAsked()) {
+                    changed.wait_for(lock, stopCheckInterval);
+                }
+                if (pending.empty() || stopAsked()) {
                     return;
                 }
                 folder = std::move(pending.back());
@@ -88,7 +95,7 @@ struct FolderWalk::Shared {
             // Down a chain of single folders, handing each level to another
             // thread would only make the threads wait in turn.
             try {
-                while (folder.node != nullptr && !stop.stop_requested()) {
+                while (folder.node != nullptr && !stopAsked()) {
                     folder = takeUp(lane, std::exchange(folder, {}), stop);
                 }
             } catch (...) {
@@ -164,6 +171,9 @@ struct FolderWalk::Shared {
         std::uint32_t position = 0;
         std::uint32_t foldersBefore = 0;
         const auto take = [&](FolderEntry& entry) {
+            if (stopAsked()) {
+                return; // the listing sees `ending` before its next entry
+            }
             // Counted per thread, so that progress moves on every hundredth
             // entry some thread examines, folders included (a tree of
             // folders alone shows its progress too).
@@ -221,34 +231,31 @@ struct FolderWalk::Shared {
 
     // Measures the walk stretch by stretch and adds threads as the plan's
     // choice says, until the choice is settled, a thread cannot be started,
-    // or `stop` (the walk is over). Sleeps between stretches. A choice that
-    // throws, or a pacer that fails, keeps the threads there are.
-    void pace(const ThreadPlan& plan, std::vector<std::jthread>& helpers,
-              const std::stop_token& stop) noexcept {
+    // or the walk is over. Sleeps between stretches. A choice that throws,
+    // or a pacer that fails, keeps the threads there are.
+    void pace(const ThreadPlan& plan, std::vector<std::jthread>& helpers) noexcept {
         try {
-            paceStretches(plan, helpers, stop);
+            paceStretches(plan, helpers);
         } catch (...) {
             // Nothing to undo: the threads started go on with the walk.
         }
     }
 
-    void paceStretches(const ThreadPlan& plan, std::vector<std::jthread>& helpers,
-                       const std::stop_token& stop) {
+    void paceStretches(const ThreadPlan& plan, std::vector<std::jthread>& helpers) {
         using Clock = std::chrono::steady_clock;
         ThreadGrowth growth;
         growth.threads = static_cast<unsigned>(helpers.size()) + 1;
         growth.most = plan.most;
-        std::mutex sleepMutex;
-        std::condition_variable_any sleeping;
-        std::unique_lock sleep(sleepMutex);
         std::uint64_t entriesBefore = entriesSoFar();
         auto processorBefore = processProcessorTime();
         auto before = Clock::now();
         while (!growth.settled && growth.threads < growth.most) {
-            sleeping.wait_for(sleep, stop, std::max(plan.stretch, std::chrono::milliseconds{1}),
-                              [] { return false; });
-            if (stop.stop_requested()) {
-                return;
+            {
+                std::unique_lock lock(paceMutex);
+                if (paceChanged.wait_for(lock, std::max(plan.stretch, std::chrono::milliseconds{1}),
+                                         [this] { return walkOver; })) {
+                    return;
+                }
             }
             const std::uint64_t entries = entriesSoFar();
             const auto processor = processProcessorTime();
@@ -292,12 +299,32 @@ struct FolderWalk::Shared {
             failure = std::move(exception);
         }
         ending.request_stop();
+        changed.notify_all(); // a thread that misses it sees the stop on its next check
+    }
+
+    // Whether the walk is to end: a stop asked by its caller, which is
+    // passed on to `ending`, or a failure. Any thread.
+    bool stopAsked() noexcept {
+        if (asked.stop_requested()) {
+            ending.request_stop();
+        }
+        return ending.stop_requested();
+    }
+
+    // Tells the pacer the walk is over. Only the thread that runs the walk.
+    void endPacing() {
+        {
+            std::lock_guard lock(paceMutex);
+            walkOver = true;
+        }
+        paceChanged.notify_all();
     }
 
     WalkSink& sink;
     const std::string rootPath;
+    std::stop_token asked; // the caller's; set before any thread starts
     // Requested when a stop is asked of the walk or a thread fails; every
-    // thread's wait and listing watches it.
+    // thread's listing watches it. No callback is ever put on it.
     std::stop_source ending;
     std::atomic<bool> failed{false};
     unsigned threadsStarted = 1; // written by the thread that runs the walk, once the others are joined
@@ -306,10 +333,13 @@ struct FolderWalk::Shared {
     // Grown only by the thread that started the walk, then by the one pacing it.
     std::deque<Lane> lanes;
     std::mutex mutex;
-    std::condition_variable_any changed;
+    std::condition_variable changed;
     std::vector<PendingFolder> pending; // guarded by mutex while threads run
     unsigned busy = 0;                  // threads taking up a folder; guarded by mutex
     unsigned mostThreads = 1;           // set before any thread starts
+    std::mutex paceMutex;
+    std::condition_variable paceChanged;
+    bool walkOver = false; // guarded by paceMutex
 };
 
 FolderWalk::FolderWalk(WalkSink& sink, std::string rootPath, FolderNode& root)
@@ -326,10 +356,9 @@ void FolderWalk::run(unsigned threads, std::stop_token stop) {
 
 void FolderWalk::run(const ThreadPlan& plan, std::stop_token stop) {
     Shared& walk = *shared;
-    const std::stop_callback forwardStop(stop, [&walk] { walk.ending.request_stop(); });
+    walk.asked = std::move(stop);
     const unsigned most = std::max({plan.most, plan.start, 1u});
     walk.mostThreads = most;
-    // Declared after the callback, so that the threads are joined before it goes.
     std::vector<std::jthread> helpers;
     bool allStarted = true;
     try {
@@ -343,15 +372,14 @@ void FolderWalk::run(const ThreadPlan& plan, std::stop_token stop) {
     std::jthread pacer;
     if (allStarted && !plan.fixed()) {
         try {
-            pacer = std::jthread(
-                [&walk, &plan, &helpers](std::stop_token done) { walk.pace(plan, helpers, done); });
+            pacer = std::jthread([&walk, &plan, &helpers] { walk.pace(plan, helpers); });
         } catch (...) {
             // Without a pacer the walk keeps the threads it started with.
         }
     }
     walk.work(walk.lanes.front());
     if (pacer.joinable()) {
-        pacer.request_stop();
+        walk.endPacing();
         pacer.join(); // before `helpers`, which it grows, is touched here
     }
     walk.threadsStarted = static_cast<unsigned>(helpers.size()) + 1;
