@@ -1,6 +1,7 @@
 #include "scan/folder_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@ struct FolderFiles::Header {
     std::size_t count;
     std::size_t used;     // bytes of records
     std::size_t capacity; // bytes of room for records
+    std::size_t holders;  // reached only through std::atomic_ref
 };
 
 namespace {
@@ -53,10 +55,17 @@ Decoded decode(const char* bytes, std::size_t offset) {
     return {at, size, allocated};
 }
 
+std::atomic_ref<std::size_t> holdersOf(std::size_t& holders) {
+    return std::atomic_ref<std::size_t>(holders);
+}
+
 } // namespace
 
 void FolderFiles::FreeBlock::operator()(Header* block) const {
-    std::free(block);
+    // The last holder frees it, after every other holder's last read.
+    if (holdersOf(block->holders).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::free(block);
+    }
 }
 
 const char* FolderFiles::bytes() const {
@@ -77,9 +86,25 @@ FolderFiles FolderFiles::copy() const {
         throw std::bad_alloc();
     }
     copied.block_.reset(static_cast<Header*>(block));
-    *copied.block_ = Header{block_->count, block_->used, block_->used};
+    *copied.block_ = Header{block_->count, block_->used, block_->used, 1};
     std::memcpy(copied.bytes(), bytes(), block_->used);
     return copied;
+}
+
+FolderFiles FolderFiles::share() const {
+    FolderFiles shared;
+    if (block_) {
+        holdersOf(block_->holders).fetch_add(1, std::memory_order_relaxed);
+        shared.block_.reset(block_.get());
+    }
+    return shared;
+}
+
+void FolderFiles::ownAlone() {
+    // Acquire: a holder that let go had finished reading before this changes it.
+    if (block_ && holdersOf(block_->holders).load(std::memory_order_acquire) > 1) {
+        *this = copy();
+    }
 }
 
 std::size_t FolderFiles::count() const {
@@ -91,6 +116,7 @@ std::size_t FolderFiles::end() const {
 }
 
 void FolderFiles::reserveMore(std::size_t more) {
+    ownAlone();
     const std::size_t used = end();
     const std::size_t capacity = block_ ? block_->capacity : 0;
     if (used + more <= capacity) {
@@ -104,6 +130,7 @@ void FolderFiles::reserveMore(std::size_t more) {
     if (!block_) {
         static_cast<Header*>(moved)->count = 0;
         static_cast<Header*>(moved)->used = 0;
+        static_cast<Header*>(moved)->holders = 1;
     }
     (void)block_.release(); // realloc has already freed it, or moved it to `moved`
     block_.reset(static_cast<Header*>(moved));
@@ -129,6 +156,10 @@ void FolderFiles::removeAt(std::vector<std::uint32_t> places) {
     if (!block_) {
         return;
     }
+    ownAlone();
+    if (!block_) {
+        return; // it held no record
+    }
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
     auto gone = places.begin();
@@ -152,6 +183,14 @@ void FolderFiles::removeAt(std::vector<std::uint32_t> places) {
 
 void FolderFiles::shrink() noexcept {
     if (!block_ || block_->capacity == block_->used) {
+        return;
+    }
+    if (holdersOf(block_->holders).load(std::memory_order_acquire) > 1) {
+        try {
+            *this = copy(); // no larger than the records
+        } catch (const std::bad_alloc&) {
+            // The shared block stays, room and all.
+        }
         return;
     }
     // A smaller block that cannot be had leaves the larger one as it was.

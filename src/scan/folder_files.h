@@ -42,6 +42,13 @@ class FolderFiles {
     // Throws std::bad_alloc when there is no room.
     FolderFiles copy() const;
 
+    // The same records, held by both: neither changes while the other holds
+    // them, since a change to either first makes it a block of its own (and
+    // may throw std::bad_alloc). A tree copied again and again while a scan
+    // grows it, or edited after it, so holds each folder's files once. Any
+    // thread may share or let go of a block that no thread changes.
+    FolderFiles share() const;
+
     std::size_t count() const;
     bool empty() const { return count() == 0; }
 
@@ -60,6 +67,8 @@ class FolderFiles {
     char* bytes();
     // Room for `more` bytes past the records, or throws.
     void reserveMore(std::size_t more);
+    // Makes the block this one's own before a change, or throws.
+    void ownAlone();
 
     std::unique_ptr<Header, FreeBlock> block_;
 };

@@ -76,7 +76,7 @@ std::shared_ptr<FolderNode> copyOfFolderAlone(const FolderNode& folder, bool wit
     copy->kind = folder.kind;
     copy->walking = folder.walking;
     if (withFiles) {
-        copy->files = folder.files.copy();
+        copy->files = folder.files.share();
     }
     return copy;
 }

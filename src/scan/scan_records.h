@@ -100,9 +100,9 @@ struct FolderNode {
     bool walking = false;
 };
 
-// A new folder with `folder`'s name, figures, marks and parent, and a copy
-// of its file records when `withFiles`; without children. Throws
-// std::bad_alloc when there is no room.
+// A new folder with `folder`'s name, figures, marks and parent, and its
+// file records when `withFiles` (shared: see FolderFiles::share); without
+// children. Throws std::bad_alloc when there is no room.
 std::shared_ptr<FolderNode> copyOfFolderAlone(const FolderNode& folder, bool withFiles);
 
 // The path of the entry `name` of `folder`.

@@ -146,8 +146,10 @@ class TreeBuilder final : public WalkSink {
         if (reading == FolderReading::OtherMount) {
             folder.kind = FolderKind::OtherFileSystem;
         }
-        // Grown as the listing came: room for more is of no use now.
+        // Grown as the listing came: room for more is of no use now, and a
+        // copy of the tree taken later shares the files as they stand.
         folder.children.shrink_to_fit();
+        folder.files.shrink();
     }
 
     void progressDue(unsigned lane, FolderNode& folder, std::string_view name) override {
@@ -198,7 +200,6 @@ class TreeBuilder final : public WalkSink {
         for (const auto& child : folder.children) {
             addTotals(folder, *child);
         }
-        folder.files.shrink();
         folder.walking = false;
     }
 

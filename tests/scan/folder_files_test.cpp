@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,52 @@ TEST(FolderFilesTest, RemovingByPlaceKeepsTheOthersInOrder) {
         files.add("after", 5, 4096, CategoryId::Media);
         EXPECT_EQ(readBack(files).back(), (Stored{"after", 5, 4096, CategoryId::Media})) << c.what;
     }
+}
+
+// Two holders of the same records: whichever changes, the other reads what
+// was shared, and either may go first (the sanitizers see a block freed
+// twice, too early or never).
+TEST(FolderFilesTest, ASharedBlockIsMadeOnesOwnBeforeAnyChange) {
+    const Stored added{"added", 7, 4096, CategoryId::Media};
+    std::vector<Stored> withoutFirst(assorted.begin() + 1, assorted.end());
+    std::vector<Stored> withAdded = assorted;
+    withAdded.push_back(added);
+    struct Case {
+        const char* what;
+        void (*change)(FolderFiles&);
+        const std::vector<Stored>& changed;
+    };
+    for (const Case& c : {
+             Case{"a record added", [](FolderFiles& f) { f.add("added", 7, 4096, CategoryId::Media); },
+                  withAdded},
+             Case{"a record removed", [](FolderFiles& f) { f.removeAt({0}); }, withoutFirst},
+             Case{"shrunk", [](FolderFiles& f) { f.shrink(); }, assorted},
+         }) {
+        for (const bool changeTheFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.what << (changeTheFirst ? " in the first" : " in the share"));
+            FolderFiles first = filesOf(assorted); // with room to spare: never shrunk
+            FolderFiles second = first.share();
+            c.change(changeTheFirst ? first : second);
+            EXPECT_EQ(readBack(changeTheFirst ? first : second), c.changed);
+            EXPECT_EQ(readBack(changeTheFirst ? second : first), assorted);
+            (changeTheFirst ? first : second) = FolderFiles{};
+            EXPECT_EQ(readBack(changeTheFirst ? second : first), assorted);
+        }
+    }
+}
+
+TEST(FolderFilesTest, TheLastHolderOfASharedBlockChangesItInPlace) {
+    auto first = std::make_unique<FolderFiles>(filesOf(assorted));
+    FolderFiles second = first->share();
+    FolderFiles third = second.share();
+    first.reset();
+    third = FolderFiles{};
+    const char* before = second.at(0).name.data();
+    second.removeAt({1});
+    EXPECT_EQ(second.at(0).name.data(), before) << "no copy once no other holder is left";
+    EXPECT_EQ(readBack(second).front(), assorted.front());
+    EXPECT_EQ(second.count(), assorted.size() - 1);
 }
 
 TEST(FolderFilesTest, AFoldersFilesComeLargestFirstByEitherFigureAndEqualSizesInListingOrder) {

@@ -77,9 +77,12 @@ TEST(TreeSoFarTest, WalkingFoldersAddUpWhatTheyHoldSoFarAndFinishedOnesKeepTheir
         EXPECT_EQ(childNamed(*copy, "link").kind, FolderKind::Link);
         EXPECT_EQ(busyCopy.files.count(), records == FileRecords::Kept ? 1u : 0u);
         if (records == FileRecords::Kept) {
+            // The walk goes on adding to the folder it shares its records with.
+            busy->files.add("clip-2.mp4", 1, 1, CategoryId::Media);
+            ASSERT_EQ(busyCopy.files.count(), 1u) << "the copy's records stay as they were";
             EXPECT_EQ(busyCopy.files.at(0).name, "clip.mp4");
-            EXPECT_NE(busyCopy.files.at(0).name.data(), busy->files.at(0).name.data())
-                << "records of its own";
+            EXPECT_EQ(busy->files.count(), 2u);
+            busy->files.removeAt({1});
         }
 
         // Every copied folder names the walk's folder as its parent.
