@@ -13,17 +13,20 @@ enum class FileRecords : bool;
 // once made.
 
 // A copy of the tree below `root` as far as the walk has gone, taken in two
-// steps: the folders still being walked while nothing changes them, then
-// the finished ones, which nothing changes any more, while the walk goes on.
+// steps: the folders still being walked while nothing changes them, then the
+// finished ones, which nothing changes any more, while the walk goes on.
 // Copied are names, kinds and marks; where `files` says so, each folder's
 // file records are shared, not copied (a folder still being walked gets a
-// block of its own when the walk next adds a file to it). A folder still `walking` adds to its own files'
-// totals those of what it holds so far (the walk adds a subfolder's totals to its parent's only once the
-// subfolder is finished); a finished one's totals are already whole. Each copied folder's parent is the
-// walk's own folder, never a copy: a finished folder's copy is shared by the copies taken after it (see
-// `shown`), so it outlives the one it was first taken with, while the walk's tree outlives every copy
-// (ScanResults::walkedTree keeps it) and its readers take only names from it. Iterative, so no depth of tree
-// overflows the stack; each step throws std::bad_alloc when there is no room.
+// block of its own when the walk next adds a file to it). A folder still
+// `walking` adds to its own files' totals those of what it holds so far (the
+// walk adds a subfolder's totals to its parent's only once the subfolder is
+// finished); a finished one's totals are already whole. Each copied folder's
+// parent is the walk's own folder, never a copy: a finished folder's copy is
+// shared by the copies taken after it (see `shown`), so it outlives the one
+// it was first taken with, while the walk's tree outlives every copy
+// (ScanResults::walkedTree keeps it) and its readers take only names from
+// it. Iterative, so no depth of tree overflows the stack; each step throws
+// std::bad_alloc when there is no room.
 
 // A copy of which only the folders still being walked are made.
 struct PartialCopy {
