@@ -126,8 +126,13 @@ std::vector<int> childProcesses() {
         if (id.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::string stat;
+        try {
+            std::ifstream in(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::ios_base::failure&) {
+            continue; // reaped while being read (the read fails with ESRCH): no one's child now
+        }
         // The command name in parentheses may hold anything; the fields after it are plain.
         const auto close = stat.rfind(')');
         if (close == std::string::npos) {
