@@ -153,13 +153,10 @@ void FolderFiles::add(std::string_view name, std::uint64_t size, std::uint64_t a
 }
 
 void FolderFiles::removeAt(std::vector<std::uint32_t> places) {
-    if (!block_) {
+    if (empty()) {
         return;
     }
     ownAlone();
-    if (!block_) {
-        return; // it held no record
-    }
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
     auto gone = places.begin();
