@@ -166,11 +166,12 @@ struct MapRect {
 // with the same parents. Only the names of rectangles with a label are measured.
 std::vector<MapRect> collectMapRects(const MapTiles& tiles, const MapLabelMeasure& measure);
 
-// How a rectangle is painted. Under software OpenGL the vertices, not the
-// pixels, are most of a frame's cost, and the map has thousands of
-// rectangles; so each is square, its 1-pixel outline is what its folder's
-// outline colour, painted once under all the folder holds, leaves showing,
-// and a rectangle with nothing inside it is one fill of four vertices. (The
+// How a rectangle is painted. Under software OpenGL both the vertices and
+// the pixels painted cost in every frame, and the map has thousands of
+// rectangles nested many deep; so each is square, its 1-pixel outline is
+// what the outline colour, painted once under each rectangle of the top
+// level, leaves showing (no pixel is painted more than twice), and a
+// rectangle with nothing inside it is one fill of four vertices. (The
 // 2-pixel rounding of a rectangle's corners cost about a hundred vertices
 // and could hardly be seen.) Under 4 pixels either way the outline covers
 // nearly all of it, so one rectangle of the two colours mixed stands for both.

@@ -56,15 +56,13 @@ void drawFolderMap(const std::vector<MapRect>& rects, int hovered, float scale) 
             drawList.AddRectFilled(min, max, toImU32(outlineShapeColor(shown[i], border)), 0.0f, 0);
             continue;
         }
-        // A rectangle's outline is what its folder's outline colour, painted
-        // under the folder's inside, leaves showing; a folder of the top
-        // level has only the pane under it.
+        // Only a rectangle of the top level is painted whole in the outline
+        // colour. Whatever lies inside it paints only where its own fill and
+        // header show, so the outlines of everything inside are what that
+        // one paint leaves showing: each pixel is painted at most twice,
+        // however deep the tree.
         if (rect.parent < 0) {
             drawList.AddRectFilled(min, max, borderColor, 0.0f, 0);
-        }
-        const bool holdsOthers = i + 1 < rects.size() && rects[i + 1].parent == static_cast<int>(i);
-        if (holdsOthers) {
-            drawList.AddRectFilled(min + ImVec2(1, 1), max - ImVec2(1, 1), borderColor, 0.0f, 0);
         }
         fillRectangle(drawList, rect.ownFill, toImU32(shown[i]));
         fillRectangle(drawList, rect.header, toImU32(shown[i]));

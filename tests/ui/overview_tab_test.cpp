@@ -348,21 +348,25 @@ TEST(OverviewTabTest, MapRectanglesCostAFewVerticesEachWhateverTheirSize) {
         }
         EXPECT_EQ(mapVertices(ui, rects), 50 * c.vertices) << c.size << " pixels";
     }
-    // Inside another, a rectangle is one fill: its outline is the colour
-    // painted under all its folder holds.
+    // Inside another, a rectangle is one fill, and a folder that its tiles
+    // cover is not painted at all: every outline inside a rectangle of the
+    // top level is the colour that rectangle paints once under all it
+    // holds, however deep, so no pixel is painted more than twice.
     std::vector<MapRect> nested{
-        MapRect{0, 0, 502, 12, CategoryId::Media, MapLabel::None, "", "", -1, {}, {}, {}, {}, {}}};
+        MapRect{0, 0, 504, 14, CategoryId::Media, MapLabel::None, "", "", -1, {}, {}, {}, {}, {}},
+        MapRect{1, 1, 502, 12, CategoryId::Media, MapLabel::None, "", "", 0, {}, {}, {}, {}, {}}};
     for (int i = 0; i < 50; ++i) {
-        const float x = 1 + static_cast<float>(i) * 10;
+        const float x = 2 + static_cast<float>(i) * 10;
         nested.push_back(MapRect{
-            x, 1, 10, 10, CategoryId::Media, MapLabel::None, "", "", 0, {x + 1, 2, 8, 8}, {}, {}, {}, {}});
+            x, 2, 10, 10, CategoryId::Media, MapLabel::None, "", "", 1, {x + 1, 3, 8, 8}, {}, {}, {}, {}});
     }
-    EXPECT_EQ(mapVertices(ui, nested), 8 + 50 * 4);
+    EXPECT_EQ(mapVertices(ui, nested), 4 + 50 * 4);
     const UiDriver::Color outline{20, 20, 30};
-    EXPECT_EQ(ui.colorAt(ImVec2(11.5f, 6.5f)), outline) << "the second one's left edge";
-    EXPECT_EQ(ui.colorAt(ImVec2(20.5f, 6.5f)), outline) << "its right edge";
-    EXPECT_EQ(ui.colorAt(ImVec2(15.5f, 1.5f)), outline) << "its top edge";
-    EXPECT_NE(ui.colorAt(ImVec2(15.5f, 6.5f)), outline) << "its fill";
+    EXPECT_EQ(ui.colorAt(ImVec2(12.5f, 7.5f)), outline) << "the second one's left edge";
+    EXPECT_EQ(ui.colorAt(ImVec2(21.5f, 7.5f)), outline) << "its right edge";
+    EXPECT_EQ(ui.colorAt(ImVec2(16.5f, 2.5f)), outline) << "its top edge";
+    EXPECT_EQ(ui.colorAt(ImVec2(16.5f, 1.5f)), outline) << "its folder's top edge";
+    EXPECT_NE(ui.colorAt(ImVec2(16.5f, 7.5f)), outline) << "its fill";
 }
 
 TEST(OverviewTabTest, TooltipNamesTheDeepestFolderUnderTheMouse) {
