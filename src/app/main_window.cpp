@@ -36,9 +36,14 @@ void AppState::drawMainWindow(float width, float height) {
 
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_None, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_None);
+    // Its background would be one more layer of blended pixels over the
+    // whole window in every frame, which under software OpenGL costs about
+    // as much as the rest of a Folders tab frame; the frame loop clears to
+    // the same colour instead.
     ImGui::Begin("##main", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoBackground);
     drawNavigationBar(width);
     ImGui::SetCursorPosY(scaled(navigationBarHeight));
     const float tabHeight = height - scaled(navigationBarHeight);
