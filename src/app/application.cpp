@@ -118,8 +118,11 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
     if (app.scanAtStart) {
         app.scan.startScan(app.scanRoot);
     }
-    // The start counts as input and as a change: the first frames settle the layout.
-    Clock::time_point lastInput = Clock::now();
+    // The start counts as a change, so the first frames settle the layout,
+    // but not as input: drawing without a pause for the time input takes to
+    // play out would, with `quarvel PATH`, take both cores from the first
+    // quarter second of the scan for frames that show nothing new.
+    Clock::time_point lastInput = Clock::now() - inputSettleTime;
     int framesSinceChange = 0;
     int lastWidth = 0;
     int lastHeight = 0;
