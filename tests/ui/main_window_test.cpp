@@ -34,7 +34,8 @@ std::vector<std::string> markedButtons(const UiDriver& ui) {
 
 using Names = std::vector<std::string>;
 
-constexpr UiDriver::Color background{23, 23, 28}; // the main window's own
+// What the frame loop clears to: the main window paints no background of its own.
+constexpr UiDriver::Color background{23, 23, 28};
 
 TEST(MainWindowTest, CoversTheWholeWindowWithoutTitleBar) {
     UiDriver ui;
