@@ -119,9 +119,11 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         app.scan.startScan(app.scanRoot);
     }
     // The start counts as a change, so the first frames settle the layout,
-    // but not as input: drawing without a pause for the time input takes to
-    // play out would, with `quarvel PATH`, take both cores from the first
-    // quarter second of the scan for frames that show nothing new.
+    // but not as input, and neither do the focus and the pointer's position
+    // that the window's appearance brings: drawing without a pause for the
+    // time input takes to play out would, with `quarvel PATH`, take both
+    // cores from the first quarter second of the scan for frames that show
+    // nothing new.
     Clock::time_point lastInput = Clock::now() - inputSettleTime;
     int framesSinceChange = 0;
     int lastWidth = 0;
@@ -144,7 +146,7 @@ void runFrameLoop(GLFWwindow* window, AppState& app) {
         changed = addWantedSystemFaces() || changed;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
-        if (inputQueued()) {
+        if (inputThatPlaysOutQueued()) {
             lastInput = Clock::now();
         }
         ImGui::NewFrame();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The few things the frame loop and the font set-up need from Dear ImGui's
-// internal header: whether input waits to be taken in, whether Dear ImGui
+// internal header: whether input waits to be taken in (and whether any of it
+// may set something going), whether Dear ImGui
 // has frames of its own still to play out, the interface through which a
 // font asks a source for its glyphs, and the dropping of a font's baked sizes. Kept here, in one place, so
 // that a Dear ImGui upgrade that moves any of it breaks one file.
@@ -14,6 +15,25 @@
 // frames.
 inline bool inputQueued() {
     return ImGui::GetCurrentContext()->InputEventsQueue.Size > 0;
+}
+
+// Queued input that may set something going over the frames after it (a
+// hovered item lighting up, a tooltip's delay, a popup opening). The window
+// gaining or losing focus sets nothing going, and neither does the pointer's
+// first position in a window that knew none: the window appearing under the
+// pointer brings both, and a pointer that comes in moves on with events of
+// its own.
+inline bool inputThatPlaysOutQueued() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool pointerKnown = ImGui::IsMousePosValid(&g.IO.MousePos);
+    for (const ImGuiInputEvent& event : g.InputEventsQueue) {
+        const bool playsOut = event.Type != ImGuiInputEventType_Focus &&
+                              (event.Type != ImGuiInputEventType_MousePos || pointerKnown);
+        if (playsOut) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Dear ImGui has frames of its own still to play out: a modal's dimming
