@@ -2,10 +2,10 @@
 
 // The few things the frame loop and the font set-up need from Dear ImGui's
 // internal header: whether input waits to be taken in (and whether any of it
-// may set something going), whether Dear ImGui
-// has frames of its own still to play out, the interface through which a
-// font asks a source for its glyphs, and the dropping of a font's baked sizes. Kept here, in one place, so
-// that a Dear ImGui upgrade that moves any of it breaks one file.
+// may set something going), whether Dear ImGui has frames of its own still
+// to play out, the interface through which a font asks a source for its
+// glyphs, and the dropping of a font's baked sizes. Kept here, in one place,
+// so that a Dear ImGui upgrade that moves any of it breaks one file.
 
 #include "imgui.h"
 #include "imgui_internal.h"

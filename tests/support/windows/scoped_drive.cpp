@@ -5,6 +5,7 @@
 #include "windows/wine_unix.h"
 
 #include <cwctype>
+#include <functional>
 #include <windows.h>
 
 namespace {
@@ -13,12 +14,17 @@ bool driveExists(const std::wstring& device) {
     return GetFileAttributesW((device + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Wine runs a Unix program detached: waits until the drive is there, or not.
-bool waitForDrive(const std::wstring& device, bool there) {
-    for (int i = 0; i < 100 && driveExists(device) != there; ++i) {
+// Asks `done` every 20 ms until it says yes, `tries` times at most.
+bool waitUntil(const std::function<bool()>& done, int tries) {
+    for (int i = 0; i < tries && !done(); ++i) {
         Sleep(20);
     }
-    return driveExists(device) == there;
+    return done();
+}
+
+// Wine runs a Unix program detached: waits until the drive is there, or not.
+bool waitForDrive(const std::wstring& device, bool there) {
+    return waitUntil([&] { return driveExists(device) == there; }, 100);
 }
 
 // Wine shows a folder by a drive it knows of, and learns of a drive's new
@@ -45,13 +51,6 @@ bool wineShowsDriveAsItself(const std::wstring& device) {
     return CompareStringOrdinal(path.c_str(), -1, itself.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-bool waitUntilWineShowsDriveAsItself(const std::wstring& device) {
-    for (int i = 0; i < 250 && !wineShowsDriveAsItself(device); ++i) {
-        Sleep(20);
-    }
-    return wineShowsDriveAsItself(device);
-}
-
 // The prefix's folder of drive links, from where Wine puts drive C:.
 std::string dosDevicesFolder(const std::string& driveC) {
     std::string folder = driveC;
@@ -76,7 +75,8 @@ ScopedDrive::ScopedDrive(wchar_t letter, const std::string& folder)
             link_.clear();
             return;
         }
-        made_ = waitForDrive(device_, true) && waitUntilWineShowsDriveAsItself(device_);
+        made_ =
+            waitForDrive(device_, true) && waitUntil([&] { return wineShowsDriveAsItself(device_); }, 250);
         return;
     }
     made_ = DefineDosDeviceW(0, device_.c_str(), folder_.c_str()) != 0;
