@@ -374,7 +374,14 @@ TEST(FolderWalkFailureRaceTest, AThrowOnAnyThreadEndsTheWalkWithEveryTakenUpFold
                 ASSERT_NE(walk.failure(), nullptr);
                 EXPECT_TRUE(kind.isIt(walk.failure()));
                 EXPECT_GE(sink.takenUpFolders(), 1);
-                EXPECT_LT(sink.files, filesInTree);
+                // On one thread nothing walks on after the throw. On several,
+                // the others stop at their next entry once the failure is
+                // known, but until the throwing thread has unwound to where
+                // it tells the walk (longer when it is preempted on a busy
+                // machine) they may walk the whole of this small tree.
+                if (threads == 1) {
+                    EXPECT_LT(sink.files, filesInTree);
+                }
             }
         }
     }
